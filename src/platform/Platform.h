@@ -1,0 +1,25 @@
+#pragma once
+// Everything the installer's logic reaches outside itself, gathered in one place.
+
+#include <string>
+
+#include "platform/Clock.h"
+#include "platform/Environment.h"
+#include "platform/FileSystem.h"
+#include "platform/RegistryApi.h"
+#include "platform/ShellLinks.h"
+#include "platform/Ui.h"
+
+namespace qf {
+
+struct Platform {
+  RegistryApi& registry;
+  FileSystem& files;
+  Environment& environment;
+  ShellLinks& links;
+  Ui& ui;
+  Clock& clock;
+  std::string exeFileName;  // full path of the running installer, as the system reports it
+};
+
+}  // namespace qf

@@ -1,0 +1,23 @@
+#pragma once
+// What the logic needs of the user interface besides its own window.
+
+#include <string>
+
+namespace qf {
+
+class Ui {
+ public:
+  virtual ~Ui() = default;
+  // The program's message box: caption = the application title, no icon, one OK.
+  // Modal: returns when the user has closed it; window messages run meanwhile.
+  virtual void ShowMessage(const std::string& text) = 0;
+  // The default error report for an error that escaped a handler: stop icon, one OK.
+  // `text` is already final (see ErrorReportText).
+  virtual void ShowErrorReport(const std::string& text) = 0;
+  // Lets pending window messages run, then returns.
+  virtual void ProcessMessages() = 0;
+  // Holds the thread; no window messages run meanwhile.
+  virtual void Sleep(unsigned milliseconds) = 0;
+};
+
+}  // namespace qf

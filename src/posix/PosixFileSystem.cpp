@@ -1,0 +1,1 @@
+// The POSIX adapter of the file-system port lives here.

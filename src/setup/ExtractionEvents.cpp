@@ -1,0 +1,52 @@
+#include <cmath>
+#include <limits>
+
+#include "setup/TForm1.h"
+#include "setup/Texts.h"
+
+namespace qf {
+
+std::int64_t ProgressPosition(std::int64_t doneBytes, std::int64_t totalBytes) {
+  // A signed 64-bit product that wraps as the original arithmetic does.
+  const auto product = static_cast<std::int64_t>(static_cast<std::uint64_t>(doneBytes) * 10000u);
+  // Extended precision, then round half to even (the default rounding mode).
+  const long double quotient = static_cast<long double>(product) / static_cast<long double>(totalBytes);
+  const long double rounded = std::nearbyintl(quotient);
+  constexpr long double kLimit = 9223372036854775808.0L;  // 2^63
+  if (!(rounded < kLimit && rounded >= -kLimit)) return 2147483647;  // the conversion fails
+  const auto low = static_cast<std::uint32_t>(static_cast<std::int64_t>(rounded));
+  return static_cast<std::int32_t>(low + 1u);
+}
+
+void TForm1::ZipMaster1Progress(TZipMaster&, ProgressType type, const std::string& filename,
+                                std::int64_t fileSize) {
+  switch (type) {
+    case ProgressType::ProgrFileStart:
+      info.SetCaption(filename);
+      break;
+    case ProgressType::ProgrBytesDone:
+      DoneBytes += fileSize;
+      ProgressBar1.SetProgress(TotalBytes == 0 ? 10001 : ProgressPosition(DoneBytes, TotalBytes));
+      break;
+    case ProgressType::ProgrBatchEnd:
+      info.SetCaption("");
+      ProgressBar1.SetProgress(1);
+      break;
+    case ProgressType::ProgrCount:
+      break;
+    case ProgressType::ProgrTotalBytes:
+      ProgressBar1.SetMaxValue(10001);
+      ProgressBar1.SetProgress(1);
+      TotalBytes = fileSize;
+      DoneBytes = 0;
+      break;
+  }
+  platform_.ui.ProcessMessages();
+}
+
+void TForm1::ZipMaster1Message(TZipMaster& sender, std::int32_t errCode, const std::string& message) {
+  platform_.ui.ProcessMessages();
+  if (errCode > 0 && !sender.Unattended) platform_.ui.ShowMessage(texts::kErrorMsgPrefix + message);
+}
+
+}  // namespace qf

@@ -1,0 +1,20 @@
+#include "setup/TForm1.h"
+#include "toolkit/TRegistry.h"
+
+namespace qf {
+
+// Installed or not: the game key's "Installed" flag decides which button the window offers.
+void TForm1::FormCreate() {
+  TRegistry registry(platform_.registry);
+  registry.SetRootKey(kHkeyLocalMachine);
+  if (!registry.OpenKey("\\SOFTWARE\\Tarnwick\\Quillfen", false)) return;
+  try {
+    if (registry.ReadBool("Installed")) ShowInstalledLook();
+  } catch (...) {
+    // Missing, or not a number: the record is damaged, so offer Install.
+    ShowNotInstalledLook();
+  }
+  registry.CloseKey();
+}
+
+}  // namespace qf

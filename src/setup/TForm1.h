@@ -1,0 +1,67 @@
+#pragma once
+// The installer's one window: its elements, its looks, and the handlers of its events.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Platform.h"
+#include "toolkit/Controls.h"
+#include "toolkit/TZipMaster.h"
+
+namespace qf {
+
+class TForm1 : public TForm {
+ public:
+  static constexpr int kClientWidth = 638;
+  static constexpr int kClientHeight = 342;
+
+  TForm1(FormHost& host, Platform& platform);
+
+  // The window-created event: runs once all elements exist, before the window is first shown.
+  void Created() { RunGuarded([this] { FormCreate(); }); }
+
+  // Stacking order, bottom first. (Declared in this order so that they register in it.)
+  TCoolForm CoolForm1;
+  TImage imgInstalar1;
+  TImage imgDesinstalar1;
+  TImage imgSalir1;
+  TGauge ProgressBar1;
+  TImage imgInstalar2;
+  TImage imgSalir2;
+  TLabel info;
+  TLabel Label1;
+  TImage imgDesinstalar2;
+  TZipMaster ZipMaster1;
+
+  // Event handlers.
+  void FormCreate();
+  void imgSalir1Click(TControl& sender);
+  void imgInstalar1Click(TControl& sender);
+  void imgDesinstalar1Click(TControl& sender);
+  void ZipMaster1Progress(TZipMaster& sender, ProgressType type, const std::string& filename,
+                          std::int64_t fileSize);
+  void ZipMaster1Message(TZipMaster& sender, std::int32_t errCode, const std::string& message);
+
+  // Window operations.
+  void ShowInstalledLook();
+  void ShowNotInstalledLook();
+  void EnterInstallBusyLook();
+  void RevealGauge();
+  void ShowInfoLabel();
+  void SetInfoText(const std::string& text);
+  void ShowStageLabel(const std::string& text);
+  void SetStageText(const std::string& text);
+  void LeaveInstallBusyLook();
+  void EnterUninstallBusyLook();
+
+  std::int64_t TotalBytes = 0;
+  std::int64_t DoneBytes = 0;
+
+ private:
+  Platform& platform_;
+};
+
+// The gauge position for DoneBytes of TotalBytes, on the 1..10001 scale of the extraction.
+std::int64_t ProgressPosition(std::int64_t doneBytes, std::int64_t totalBytes);
+
+}  // namespace qf

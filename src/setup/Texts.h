@@ -1,0 +1,34 @@
+#pragma once
+// Every text the user sees, character for character. UTF-8.
+
+#include <string>
+
+#include "setup/Settings.h"
+
+namespace qf::texts {
+
+inline std::string ApplicationTitle() { return std::string("Setup - Quillfen [") + kMakerSiteHost + "]"; }
+
+inline constexpr const char* kStartLabel = "Iniciando la instalación...";
+inline constexpr const char* kSearchingFolders = "Buscando carpetas de instalación...";
+inline constexpr const char* kFoldersFound = "Rutas localizadas...";
+inline constexpr const char* kUpdatingFolders = "Actualizando carpetas de instalación...";
+inline constexpr const char* kInstallingGame = "Instalando el juego...";
+
+inline constexpr const char* kCannotDeleteFile = "No puedo borrar el fichero ";
+
+inline constexpr const char* kShortcutGameFailed = "No se ha podido crear el acceso directo al Juego";
+inline constexpr const char* kShortcutDesktopFailed =
+    "No se ha podido crear el acceso directo al Juego desde el escritorio";
+inline constexpr const char* kShortcutHelpFailed = "No se ha podido crear el acceso directo a la Ayuda";
+inline constexpr const char* kShortcutSiteFailed = "No se ha podido crear el acceso directo a ";
+
+inline constexpr const char* kUninstallFailed = "Imposible desinstalar el juego.";
+inline constexpr const char* kRegistryUpdateFailed = "Imposible actualizar el registro de windows.";
+inline constexpr const char* kUninstalled = "El juego ha sido desinstalado";
+
+inline constexpr const char* kZipNotSpecified = "Error - archivo zip no especificado!";
+inline constexpr const char* kNotAZip = "Este no es un archivo Zip válido";
+inline constexpr const char* kErrorMsgPrefix = "Error Msg: ";
+
+}  // namespace qf::texts

@@ -1,0 +1,114 @@
+#include "toolkit/Controls.h"
+
+#include <exception>
+#include <utility>
+
+#include "toolkit/ErrorReport.h"
+
+namespace qf {
+
+TControl::TControl(TForm& owner, std::string name, ControlKind kind, Rect bounds, bool visible, bool enabled)
+    : owner_(owner), name_(std::move(name)), kind_(kind), bounds_(bounds), visible_(visible), enabled_(enabled) {
+  owner_.Register(*this);
+}
+
+void TControl::SetBounds(const Rect& bounds) {
+  if (bounds == bounds_) return;
+  const Rect before = bounds_;
+  bounds_ = bounds;
+  if (visible_) owner_.Host().Invalidate(Union(before, bounds_));
+}
+
+void TControl::SetLeft(int left) { SetBounds({left, bounds_.top, bounds_.width, bounds_.height}); }
+void TControl::SetTop(int top) { SetBounds({bounds_.left, top, bounds_.width, bounds_.height}); }
+void TControl::SetHeight(int height) { SetBounds({bounds_.left, bounds_.top, bounds_.width, height}); }
+
+void TControl::SetVisible(bool visible) {
+  if (visible == visible_) return;
+  visible_ = visible;
+  owner_.Host().Invalidate(bounds_);
+}
+
+void TControl::Repaint() { owner_.Host().RepaintNow(bounds_); }
+
+void TControl::TakePlaceOf(const TControl& other) {
+  SetLeft(other.Left());
+  SetTop(other.Top());
+}
+
+TImage::TImage(TForm& owner, std::string name, PictureId picture, Rect bounds, bool visible, bool enabled,
+               ControlKind kind)
+    : TControl(owner, std::move(name), kind, bounds, visible, enabled), picture_(picture) {
+  cursor = Cursor::HandPoint;
+}
+
+TCoolForm::TCoolForm(TForm& owner, std::string name, Rect bounds)
+    : TImage(owner, std::move(name), PictureId::Background, bounds, true, true, ControlKind::Background) {
+  cursor = Cursor::Arrow;
+}
+
+TLabel::TLabel(TForm& owner, std::string name, FontKind font, Rect bounds, std::string caption, bool visible)
+    : TControl(owner, std::move(name), ControlKind::Label, bounds, visible, true), font_(font) {
+  SetCaption(caption);
+}
+
+void TLabel::SetCaption(const std::string& caption) {
+  caption_ = caption;
+  const Size extent = Owner().Host().TextExtent(font_, caption_);
+  // The old text's area is part of what SetBounds marks, so a shorter text leaves nothing behind.
+  const Rect before = BoundsRect();
+  SetBounds({Left(), Top(), extent.width, extent.height});
+  if (Visible()) Owner().Host().Invalidate(Union(before, BoundsRect()));
+}
+
+TGauge::TGauge(TForm& owner, std::string name, Rect bounds, bool visible)
+    : TControl(owner, std::move(name), ControlKind::Gauge, bounds, visible, true) {}
+
+int TGauge::PercentDone() const {
+  if (max_ == min_) return 0;
+  // 128-bit intermediate: Progress and the range may each take any 64-bit value.
+  const __int128 done = static_cast<__int128>(progress_) - min_;
+  return static_cast<int>(done * 100 / (static_cast<__int128>(max_) - min_));
+}
+
+void TGauge::SetProgress(std::int64_t value) {
+  if (value < min_) value = min_;
+  else if (value > max_) value = max_;
+  if (value == progress_) return;
+  const int before = PercentDone();
+  progress_ = value;
+  if (PercentDone() != before) Repaint();
+}
+
+void TGauge::SetMaxValue(std::int64_t value) {
+  if (value == max_) return;
+  max_ = value;
+  if (progress_ > max_) progress_ = max_;
+  Repaint();
+}
+
+TForm::TForm(FormHost& host, Ui& ui, int clientWidth, int clientHeight)
+    : host_(host), ui_(ui), width_(clientWidth), height_(clientHeight) {}
+
+void TForm::Click(TControl& control) {
+  if (control.Visible() && control.Enabled()) RunGuarded(control.OnClick);
+}
+
+void TForm::RunGuarded(const std::function<void()>& handler) {
+  if (!handler) return;
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    ui_.ShowErrorReport(ErrorReportText(error.what()));
+  }
+}
+
+TControl* TForm::ControlAt(int x, int y) const {
+  for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+    TControl* control = *it;
+    if (control->Visible() && control->Enabled() && control->BoundsRect().Contains(x, y)) return control;
+  }
+  return nullptr;
+}
+
+}  // namespace qf

@@ -1,0 +1,30 @@
+#pragma once
+// What a form needs of the real window that shows it. The Win32 window host implements it;
+// the native tests use a recording fake.
+
+#include <string>
+
+#include "toolkit/Geometry.h"
+
+namespace qf {
+
+enum class FontKind {
+  Form,        // "MS Sans Serif", -11, regular: the window's font, used by the gauge
+  LabelInfo,   // the same, black: the small status line
+  LabelStage,  // the same, bold: the stage line
+};
+
+class FormHost {
+ public:
+  virtual ~FormHost() = default;
+  // Marks the area for painting; it shows when window messages next run.
+  virtual void Invalidate(const Rect& area) = 0;
+  // Paints the area before returning, without dispatching any input.
+  virtual void RepaintNow(const Rect& area) = 0;
+  // Closes the window; the message loop ends once the current handler returns.
+  virtual void Close() = 0;
+  // Size of a one-line text in the font, with the ampersand-prefix rule applied.
+  virtual Size TextExtent(FontKind font, const std::string& text) = 0;
+};
+
+}  // namespace qf

@@ -1,0 +1,61 @@
+#pragma once
+// The archive component: points at a ZIP archive and a base folder, and extracts the whole
+// archive there, reporting through its two events. It shows its own failures (in Spanish)
+// and never raises them to its caller.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/FileSystem.h"
+#include "platform/Ui.h"
+
+namespace qf {
+
+class TZipMaster;
+
+enum class ProgressType : std::uint8_t {
+  ProgrFileStart,   // Filename: the entry that begins; FileSize: its size
+  ProgrBytesDone,   // FileSize: bytes written since the previous report
+  ProgrBatchEnd,    // the extraction is over
+  ProgrCount,       // a count, which the handler ignores
+  ProgrTotalBytes,  // FileSize: total bytes of the request
+};
+
+// FileSize is 64-bit so that a total beyond 2 GiB reaches the handler whole.
+using TProgressEvent =
+    std::function<void(TZipMaster& sender, ProgressType type, const std::string& filename, std::int64_t fileSize)>;
+using TMessageEvent = std::function<void(TZipMaster& sender, std::int32_t errCode, const std::string& message)>;
+
+class ZipArchive;  // the engine's view of an archive's central directory
+
+class TZipMaster {
+ public:
+  TZipMaster(FileSystem& files, Ui& ui);
+  ~TZipMaster();
+
+  std::string TempDir;
+  std::string ExtrBaseDir;
+  bool Unattended = false;
+  TProgressEvent OnProgress;
+  TMessageEvent OnMessage;
+
+  const std::string& ZipFilename() const { return zipFilename_; }
+  // Reads the archive's central directory at once. A missing file is not reported here; a file
+  // that is no ZIP archive is reported ("Este no es un archivo Zip válido") and the name cleared.
+  void SetZipFilename(const std::string& path);
+
+  // Extracts every entry under ExtrBaseDir (which becomes the current folder). True only when
+  // the whole archive was extracted. A call made while one runs returns false at once.
+  bool RunExtraction();
+
+ private:
+  FileSystem& files_;
+  Ui& ui_;
+  std::string zipFilename_;
+  std::unique_ptr<ZipArchive> archive_;
+  bool running_ = false;
+};
+
+}  // namespace qf

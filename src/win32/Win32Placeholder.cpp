@@ -1,0 +1,1 @@
+// Win32 adapters of the ports live in this folder.
