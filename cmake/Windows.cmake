@@ -31,3 +31,13 @@ file(GLOB QF_WINE_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/win
 add_executable(wine_tests ${QF_WINE_TEST_SOURCES})
 target_include_directories(wine_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(wine_tests PRIVATE qf_win32 GTest::gtest_main)
+
+# A small Win32 tool the end-to-end tests run beside the installer, to read and press the
+# installer's dialogs from outside (window texts, controls, the window region).
+file(GLOB QF_PROBE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/e2e/probe/*.cpp)
+if(QF_PROBE_SOURCES)
+  add_executable(e2e_probe ${QF_PROBE_SOURCES})
+  target_link_libraries(e2e_probe PRIVATE user32 gdi32)
+  target_compile_definitions(e2e_probe PRIVATE UNICODE _UNICODE)
+  target_link_options(e2e_probe PRIVATE -municode)
+endif()
