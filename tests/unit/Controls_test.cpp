@@ -1,0 +1,135 @@
+// The form model: stacking and hit-testing, the gauge's arithmetic and repaint rule, labels.
+#include <gtest/gtest.h>
+
+#include "fakes/FakeFormHost.h"
+#include "toolkit/Controls.h"
+
+namespace qf {
+namespace {
+
+class SilentUi : public Ui {
+ public:
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  void ShowErrorReport(const std::string& text) override { reports.push_back(text); }
+  void ProcessMessages() override {}
+  void Sleep(unsigned) override {}
+  std::vector<std::string> messages, reports;
+};
+
+class ControlsTest : public ::testing::Test {
+ protected:
+  testing::FakeFormHost host;
+  SilentUi ui;
+  TForm form{host, ui, 638, 342};
+};
+
+TEST_F(ControlsTest, HitTestingAsksTheTopmostVisibleEnabledElement) {
+  TCoolForm background(form, "bg", {0, 0, 638, 342});
+  TImage lower(form, "lower", PictureId::Instalar, {10, 10, 100, 30}, true, true);
+  TImage upper(form, "upper", PictureId::Salir, {50, 10, 100, 30}, true, true);
+  TImage disabled(form, "disabled", PictureId::SalirGris, {200, 10, 50, 30}, true, false);
+  TImage hidden(form, "hidden", PictureId::SalirGris, {300, 10, 50, 30}, false, true);
+  struct Case { int x, y; const char* expected; };
+  const Case cases[] = {
+      {20, 20, "lower"},      {60, 20, "upper"},  // the later element wins where they overlap
+      {149, 39, "upper"},     {150, 20, "bg"},    // right and bottom edges are exclusive
+      {210, 20, "bg"},        // a disabled element lets the press through to the background
+      {310, 20, "bg"},        // so does a hidden one
+      {637, 341, "bg"},
+  };
+  for (const auto& c : cases) {
+    TControl* hit = form.ControlAt(c.x, c.y);
+    ASSERT_NE(hit, nullptr) << c.x << "," << c.y;
+    EXPECT_EQ(hit->Name(), c.expected) << c.x << "," << c.y;
+  }
+  EXPECT_EQ(form.ControlAt(638, 10), nullptr);
+}
+
+TEST_F(ControlsTest, ClickRunsOnlyLiveElementsAndReportsEscapingErrors) {
+  TImage button(form, "button", PictureId::Instalar, {0, 0, 10, 10}, true, true);
+  int clicks = 0;
+  button.OnClick = [&] { ++clicks; };
+  form.Click(button);
+  button.SetVisible(false);
+  form.Click(button);
+  EXPECT_EQ(clicks, 1);
+
+  button.SetVisible(true);
+  button.OnClick = [] { throw std::runtime_error("Failed to set data for 'Installed'"); };
+  form.Click(button);
+  button.OnClick = [] { throw std::runtime_error("Access denied"); };
+  form.Click(button);
+  EXPECT_EQ(ui.reports, (std::vector<std::string>{"Failed to set data for 'Installed'", "Access denied."}));
+}
+
+TEST_F(ControlsTest, GaugePercentageAndClamping) {
+  TGauge gauge(form, "gauge", {295, 241, 235, 18}, true);
+  struct Case { std::int64_t max, progress; int percent; std::int64_t stored; };
+  const Case cases[] = {
+      {100, 0, 0, 0},         {100, 55, 55, 55},          {100, -5, 0, 0},  // below: clamped to min
+      {100, 250, 100, 100},   // above: clamped to max
+      {10001, 1, 0, 1},       {10001, 5001, 50, 5001},    {10001, 10000, 99, 10000},
+      {10001, 10001, 100, 10001}, {10001, 2147483647, 100, 10001},
+      {0, 7, 0, 0},           // an empty range shows 0
+  };
+  for (const auto& c : cases) {
+    gauge.SetProgress(0);
+    gauge.SetMaxValue(c.max);
+    gauge.SetProgress(c.progress);
+    EXPECT_EQ(gauge.Progress(), c.stored) << c.max << "/" << c.progress;
+    EXPECT_EQ(gauge.PercentDone(), c.percent) << c.max << "/" << c.progress;
+  }
+}
+
+TEST_F(ControlsTest, GaugeRepaintsAtOnceOnlyWhenThePercentageChanges) {
+  TGauge gauge(form, "gauge", {295, 241, 235, 18}, true);
+  gauge.SetMaxValue(10001);
+  host.repainted.clear();
+  gauge.SetProgress(1);    // 0 %: no change
+  gauge.SetProgress(50);   // still 0 %
+  EXPECT_TRUE(host.repainted.empty());
+  gauge.SetProgress(101);  // 1 %
+  EXPECT_EQ(host.repainted.size(), 1u);
+  gauge.SetProgress(101);  // the same value: nothing
+  gauge.SetProgress(150);  // still 1 %
+  EXPECT_EQ(host.repainted.size(), 1u);
+  gauge.SetProgress(10001);
+  EXPECT_EQ(host.repainted.size(), 2u);
+  EXPECT_EQ(host.repainted.back(), (Rect{295, 241, 235, 18}));
+}
+
+TEST_F(ControlsTest, GaugeMaxValueLowersProgressAndRepaints) {
+  TGauge gauge(form, "gauge", {0, 0, 10, 10}, true);
+  gauge.SetProgress(80);
+  host.repainted.clear();
+  gauge.SetMaxValue(100);  // unchanged maximum: nothing
+  EXPECT_TRUE(host.repainted.empty());
+  gauge.SetMaxValue(50);
+  EXPECT_EQ(gauge.Progress(), 50);
+  EXPECT_EQ(gauge.PercentDone(), 100);
+  EXPECT_EQ(host.repainted.size(), 1u);
+}
+
+TEST_F(ControlsTest, LabelSizeFollowsItsTextAndAShorterTextClearsTheLongerOne) {
+  TLabel label(form, "label", FontKind::LabelInfo, {296, 258, 116, 13}, "Iniciando la instalación...", true);
+  EXPECT_EQ(label.Width(), 6 * 27);
+  host.invalidated.clear();
+  label.SetCaption("a&&b &Salir");  // shows "a&b Salir"
+  EXPECT_EQ(label.Width(), 6 * 9);
+  EXPECT_EQ(label.Height(), 13);
+  ASSERT_FALSE(host.invalidated.empty());
+  // The marked area covers the old, longer text.
+  EXPECT_GE(host.invalidated.back().Right(), 296 + 6 * 27);
+}
+
+TEST_F(ControlsTest, ChangesOfAHiddenElementMarkNothing) {
+  TImage image(form, "image", PictureId::Salir, {10, 10, 50, 33}, false, true);
+  image.SetLeft(100);
+  image.SetTop(100);
+  EXPECT_TRUE(host.invalidated.empty());
+  image.SetVisible(true);
+  EXPECT_EQ(host.invalidated.back(), (Rect{100, 100, 50, 33}));
+}
+
+}  // namespace
+}  // namespace qf
