@@ -1,4 +1,5 @@
 #include "setup/TForm1.h"
+#include "setup/RecordKeys.h"
 #include "toolkit/TRegistry.h"
 
 namespace qf {
@@ -7,7 +8,7 @@ namespace qf {
 void TForm1::FormCreate() {
   TRegistry registry(platform_.registry);
   registry.SetRootKey(kHkeyLocalMachine);
-  if (!registry.OpenKey("\\SOFTWARE\\Tarnwick\\Quillfen", false)) return;
+  if (!registry.OpenKey(keys::kGame, false)) return;
   try {
     if (registry.ReadBool("Installed")) ShowInstalledLook();
   } catch (...) {

@@ -107,6 +107,16 @@ void TForm1::LeaveInstallBusyLook() {
   imgSalir2.SetVisible(false);
 }
 
+void TForm1::LeaveInstallBusyLookUnfinished() {
+  ProgressBar1.SetVisible(false);
+  Label1.SetVisible(false);
+  info.SetVisible(false);
+  imgInstalar1.SetVisible(true);
+  imgInstalar2.SetVisible(false);
+  imgSalir1.SetVisible(true);
+  imgSalir2.SetVisible(false);
+}
+
 void TForm1::EnterUninstallBusyLook() {
   imgDesinstalar2.TakePlaceOf(imgInstalar1);
   imgDesinstalar2.SetVisible(true);

@@ -52,6 +52,8 @@ class TForm1 : public TForm {
   void ShowStageLabel(const std::string& text);
   void SetStageText(const std::string& text);
   void LeaveInstallBusyLook();
+  // After an extraction that did not complete: back to Install and Exit.
+  void LeaveInstallBusyLookUnfinished();
   void EnterUninstallBusyLook();
 
   std::int64_t TotalBytes = 0;

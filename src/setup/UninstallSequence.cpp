@@ -1,7 +1,50 @@
+#include <exception>
+#include <string>
+
+#include "setup/RecordKeys.h"
+#include "setup/Routines.h"
 #include "setup/TForm1.h"
+#include "setup/Texts.h"
+#include "toolkit/TRegistry.h"
 
 namespace qf {
 
-void TForm1::imgDesinstalar1Click(TControl&) {}
+void TForm1::imgDesinstalar1Click(TControl&) {
+  EnterUninstallBusyLook();
+  TRegistry registry(platform_.registry);
+
+  // The game's folders and its record. What fails here is told, and the rest still runs.
+  std::exception_ptr escaped;
+  try {
+    registry.SetRootKey(kHkeyLocalMachine);
+    if (registry.OpenKey(keys::kGame, false)) {
+      try {
+        const std::string gameFolder = registry.ReadString("Path");
+        const std::string menuFolder = registry.ReadString("ProgramPath");
+        DeleteFolder(platform_.files, platform_.ui, gameFolder);
+        DeleteFolder(platform_.files, platform_.ui, menuFolder);
+      } catch (...) {
+        platform_.ui.ShowMessage(texts::kUninstallFailed);
+      }
+      registry.CloseKey();
+    }
+    if (!registry.DeleteKey(keys::kGame)) platform_.ui.ShowMessage(texts::kRegistryUpdateFailed);
+  } catch (...) {
+    escaped = std::current_exception();
+  }
+
+  // Runs in every case. The maker key and its values stay.
+  registry.CloseKey();
+  registry.SetRootKey(kHkeyCurrentUser);
+  registry.OpenKey(keys::kShellFolders, false);
+  const std::string desktopFolder = ExpandEnvRefs(platform_.environment, registry.ReadString("Desktop"));
+  const std::string desktopShortcut = desktopFolder + "\\Quillfen.lnk";
+  if (platform_.files.Attributes(desktopShortcut) != kInvalidAttributes) platform_.files.RemoveFile(desktopShortcut);
+  registry.CloseKey();
+
+  if (escaped) std::rethrow_exception(escaped);
+  platform_.ui.ShowMessage(texts::kUninstalled);
+  Close();
+}
 
 }  // namespace qf
