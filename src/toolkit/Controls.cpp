@@ -1,5 +1,6 @@
 #include "toolkit/Controls.h"
 
+#include <cstdint>
 #include <exception>
 #include <utility>
 
@@ -66,9 +67,12 @@ TGauge::TGauge(TForm& owner, std::string name, Rect bounds, bool visible)
 
 int TGauge::PercentDone() const {
   if (max_ == min_) return 0;
-  // 128-bit intermediate: Progress and the range may each take any 64-bit value.
-  const __int128 done = static_cast<__int128>(progress_) - min_;
-  return static_cast<int>(done * 100 / (static_cast<__int128>(max_) - min_));
+  // Progress always lies in the range, so 0 <= done <= range. Exact integers when the product
+  // fits, extended precision for ranges beyond that.
+  const auto done = static_cast<std::uint64_t>(progress_) - static_cast<std::uint64_t>(min_);
+  const auto range = static_cast<std::uint64_t>(max_) - static_cast<std::uint64_t>(min_);
+  if (range <= UINT64_MAX / 100) return static_cast<int>(done * 100 / range);
+  return static_cast<int>(static_cast<long double>(done) * 100 / static_cast<long double>(range));
 }
 
 void TGauge::SetProgress(std::int64_t value) {
