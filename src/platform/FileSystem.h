@@ -16,6 +16,7 @@ inline constexpr std::uint32_t kAttrSystem = 0x04;
 inline constexpr std::uint32_t kAttrVolumeLabel = 0x08;
 inline constexpr std::uint32_t kAttrDirectory = 0x10;
 inline constexpr std::uint32_t kAttrArchive = 0x20;
+inline constexpr std::uint32_t kAttrReparsePoint = 0x400;  // a junction or link: not to be descended
 inline constexpr std::uint32_t kInvalidAttributes = 0xFFFFFFFFu;
 
 struct FolderEntry {

@@ -1,0 +1,549 @@
+#include "fakes/FakeFileSystem.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <sstream>
+
+namespace qf {
+
+struct FakeFileSystem::FileData {
+  std::vector<std::uint8_t> bytes;
+  int readers = 0;
+  int writers = 0;
+  bool failWrites = false;
+};
+
+struct FakeFileSystem::Node {
+  std::string name;  // "C:" for a drive
+  std::uint32_t attributes = kAttrDirectory;
+  std::shared_ptr<FileData> file;                        // files only
+  std::map<std::string, std::unique_ptr<Node>> children;  // folders only, by lower-case name
+  bool IsFolder() const { return (attributes & kAttrDirectory) != 0; }
+};
+
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+bool ValidName(const std::string& name) {
+  if (name.empty()) return false;
+  for (unsigned char c : name) {
+    if (c < 32 || std::strchr("<>:\"|?*", c) != nullptr) return false;
+  }
+  return true;
+}
+
+// Win32 pattern matching as FindFirstFile does it for the patterns the installer uses: "*" and
+// "*.*" match every name, "?" one character, "*" any run.
+bool Matches(const std::string& pattern, const std::string& name) {
+  if (pattern == "*" || pattern == "*.*") return true;
+  const std::string p = Lower(pattern);
+  const std::string n = Lower(name);
+  std::size_t pi = 0, ni = 0, starP = std::string::npos, starN = 0;
+  while (ni < n.size()) {
+    if (pi < p.size() && (p[pi] == '?' || p[pi] == n[ni])) {
+      ++pi;
+      ++ni;
+    } else if (pi < p.size() && p[pi] == '*') {
+      starP = pi++;
+      starN = ni;
+    } else if (starP != std::string::npos) {
+      pi = starP + 1;
+      ni = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p[pi] == '*') ++pi;
+  return pi == p.size();
+}
+
+class FakeListing : public FolderListing {
+ public:
+  FakeListing(std::vector<FolderEntry> entries, std::shared_ptr<int> open)
+      : entries_(std::move(entries)), open_(std::move(open)) {
+    ++*open_;
+  }
+  ~FakeListing() override { --*open_; }
+  bool Next(FolderEntry& entry) override {
+    if (next_ >= entries_.size()) return false;
+    entry = entries_[next_++];
+    return true;
+  }
+
+ private:
+  std::vector<FolderEntry> entries_;
+  std::size_t next_ = 0;
+  std::shared_ptr<int> open_;
+};
+
+}  // namespace
+
+class FakeInputFile : public InputFile {
+ public:
+  FakeInputFile(std::shared_ptr<FakeFileSystem::FileData> data, std::shared_ptr<int> open)
+      : data_(std::move(data)), open_(std::move(open)) {
+    ++data_->readers;
+    ++*open_;
+  }
+  ~FakeInputFile() override {
+    --data_->readers;
+    --*open_;
+  }
+  std::uint64_t Size() const override { return data_->bytes.size(); }
+  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override {
+    const std::uint64_t size = data_->bytes.size();
+    if (offset > size || count > size - offset) return false;
+    if (count > 0) std::memcpy(buffer, data_->bytes.data() + offset, count);
+    return true;
+  }
+
+ private:
+  std::shared_ptr<FakeFileSystem::FileData> data_;
+  std::shared_ptr<int> open_;
+};
+
+class FakeOutputFile : public OutputFile {
+ public:
+  FakeOutputFile(FakeFileSystem& files, std::string path, std::shared_ptr<FakeFileSystem::FileData> data,
+                 std::shared_ptr<int> open)
+      : files_(files), path_(std::move(path)), data_(std::move(data)), open_(std::move(open)) {
+    ++data_->writers;
+    ++*open_;
+  }
+  ~FakeOutputFile() override { Release(); }
+  bool Write(const void* data, std::size_t count) override {
+    if (closed_ || data_->failWrites) return false;
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    data_->bytes.insert(data_->bytes.end(), bytes, bytes + count);
+    return true;
+  }
+  bool Close() override {
+    const bool wasOpen = !closed_;
+    Release();
+    files_.LogClose(path_, wasOpen);
+    return wasOpen;
+  }
+
+ private:
+  void Release() {
+    if (closed_) return;
+    closed_ = true;
+    --data_->writers;
+    --*open_;
+  }
+  FakeFileSystem& files_;
+  std::string path_;
+  std::shared_ptr<FakeFileSystem::FileData> data_;
+  std::shared_ptr<int> open_;
+  bool closed_ = false;
+};
+
+const char* FakeFileSystem::OpName(Op op) {
+  switch (op) {
+    case Op::kListFolder: return "ListFolder";
+    case Op::kRemoveFile: return "RemoveFile";
+    case Op::kRemoveFolder: return "RemoveFolder";
+    case Op::kMakeFolder: return "MakeFolder";
+    case Op::kAttributes: return "Attributes";
+    case Op::kOpenForRead: return "OpenForRead";
+    case Op::kCreateForWrite: return "CreateForWrite";
+    case Op::kCloseFile: return "CloseFile";
+    case Op::kCurrentFolder: return "CurrentFolder";
+    case Op::kSetCurrentFolder: return "SetCurrentFolder";
+  }
+  return "?";
+}
+
+std::string FakeFileSystem::Call::Text() const {
+  std::string text = OpName(op);
+  if (!path.empty()) text += " " + path;
+  if (!ok) text += " -> failed";
+  return text;
+}
+
+FakeFileSystem::FakeFileSystem() {
+  AddDrive("C:");
+  current_ = Resolved{"C:", {}};
+}
+
+FakeFileSystem::~FakeFileSystem() = default;
+
+// --- Paths.
+
+std::optional<FakeFileSystem::Resolved> FakeFileSystem::Resolve(const std::string& path) const {
+  if (path.empty()) return std::nullopt;
+  std::string text = path;
+  std::replace(text.begin(), text.end(), '/', '\\');
+  if (text.size() >= 2 && text[0] == '\\' && text[1] == '\\') return std::nullopt;  // no network here
+
+  Resolved resolved;
+  std::string rest;
+  const bool hasDrive = text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]));
+  if (hasDrive) {
+    const auto drive = drives_.find(Lower(text.substr(0, 2)));
+    resolved.drive = drive != drives_.end() ? drive->second->name : text.substr(0, 2);
+    rest = text.substr(2);
+    // "D:x" is relative to the current folder when that is on D:, else to D:'s root.
+    if ((rest.empty() || rest[0] != '\\') && Lower(resolved.drive) == Lower(current_.drive)) {
+      resolved.parts = current_.parts;
+    }
+  } else if (text[0] == '\\') {
+    resolved.drive = current_.drive;
+    rest = text;
+  } else {
+    resolved = current_;
+    rest = text;
+  }
+
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    std::size_t end = rest.find('\\', start);
+    if (end == std::string::npos) end = rest.size();
+    const std::string part = rest.substr(start, end - start);
+    if (part == "..") {
+      if (!resolved.parts.empty()) resolved.parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      resolved.parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  return resolved;
+}
+
+std::string FakeFileSystem::Key(const Resolved& resolved) const {
+  std::string key = Lower(resolved.drive);
+  for (const auto& part : resolved.parts) key += "\\" + Lower(part);
+  return key;
+}
+
+FakeFileSystem::Node* FakeFileSystem::Find(const Resolved& resolved) const {
+  const auto drive = drives_.find(Lower(resolved.drive));
+  if (drive == drives_.end()) return nullptr;
+  Node* node = drive->second.get();
+  for (const auto& part : resolved.parts) {
+    if (!node->IsFolder()) return nullptr;
+    const auto child = node->children.find(Lower(part));
+    if (child == node->children.end()) return nullptr;
+    node = child->second.get();
+  }
+  return node;
+}
+
+FakeFileSystem::Node* FakeFileSystem::Find(const std::string& path) const {
+  const auto resolved = Resolve(path);
+  return resolved ? Find(*resolved) : nullptr;
+}
+
+FakeFileSystem::Node* FakeFileSystem::FindParent(const Resolved& resolved) const {
+  if (resolved.parts.empty()) return nullptr;
+  Resolved parent = resolved;
+  parent.parts.pop_back();
+  Node* node = Find(parent);
+  return node != nullptr && node->IsFolder() ? node : nullptr;
+}
+
+bool FakeFileSystem::Refused(Op op, const std::optional<Resolved>& resolved) const {
+  return resolved && refusals_.count({op, Key(*resolved)}) != 0;
+}
+
+bool FakeFileSystem::Log(Op op, const std::string& path, bool ok) {
+  calls_.push_back({op, path, ok});
+  return ok;
+}
+
+void FakeFileSystem::LogClose(const std::string& path, bool ok) { Log(Op::kCloseFile, path, ok); }
+
+// --- The port.
+
+std::unique_ptr<FolderListing> FakeFileSystem::ListFolder(const std::string& pattern) {
+  const auto resolved = Resolve(pattern);
+  if (!resolved || resolved->parts.empty() || Refused(Op::kListFolder, resolved)) {
+    Log(Op::kListFolder, pattern, false);
+    return nullptr;
+  }
+  Resolved folderPath = *resolved;
+  const std::string mask = folderPath.parts.back();
+  folderPath.parts.pop_back();
+  const Node* folder = Find(folderPath);
+  if (folder == nullptr || !folder->IsFolder()) {
+    Log(Op::kListFolder, pattern, false);
+    return nullptr;
+  }
+  std::vector<FolderEntry> entries;
+  if (!folderPath.parts.empty()) {
+    for (const char* dots : {".", ".."}) {
+      if (Matches(mask, dots)) entries.push_back({dots, folder->attributes});
+    }
+  }
+  for (const auto& [key, child] : folder->children) {
+    if (Matches(mask, child->name)) entries.push_back({child->name, child->attributes});
+  }
+  if (entries.empty()) {
+    Log(Op::kListFolder, pattern, false);
+    return nullptr;
+  }
+  Log(Op::kListFolder, pattern, true);
+  return std::make_unique<FakeListing>(std::move(entries), openListings_);
+}
+
+bool FakeFileSystem::RemoveFile(const std::string& path) {
+  const auto resolved = Resolve(path);
+  Node* node = resolved ? Find(*resolved) : nullptr;
+  Node* parent = resolved ? FindParent(*resolved) : nullptr;
+  if (node == nullptr || parent == nullptr || node->IsFolder() || Refused(Op::kRemoveFile, resolved) ||
+      (node->attributes & kAttrReadOnly) != 0 || node->file->readers > 0 || node->file->writers > 0) {
+    return Log(Op::kRemoveFile, path, false);
+  }
+  parent->children.erase(Lower(resolved->parts.back()));
+  return Log(Op::kRemoveFile, path, true);
+}
+
+bool FakeFileSystem::RemoveFolder(const std::string& path) {
+  const auto resolved = Resolve(path);
+  Node* node = resolved ? Find(*resolved) : nullptr;
+  Node* parent = resolved ? FindParent(*resolved) : nullptr;
+  const bool isLink = node != nullptr && (node->attributes & kAttrReparsePoint) != 0;
+  if (node == nullptr || parent == nullptr || !node->IsFolder() || Refused(Op::kRemoveFolder, resolved) ||
+      (!node->children.empty() && !isLink) || (node->attributes & kAttrReadOnly) != 0 ||
+      Key(*resolved) == Key(current_)) {
+    return Log(Op::kRemoveFolder, path, false);
+  }
+  parent->children.erase(Lower(resolved->parts.back()));
+  return Log(Op::kRemoveFolder, path, true);
+}
+
+bool FakeFileSystem::MakeFolder(const std::string& path) {
+  const auto resolved = Resolve(path);
+  Node* parent = resolved ? FindParent(*resolved) : nullptr;
+  if (parent == nullptr || Find(*resolved) != nullptr || !ValidName(resolved->parts.back()) ||
+      Refused(Op::kMakeFolder, resolved)) {
+    return Log(Op::kMakeFolder, path, false);
+  }
+  auto node = std::make_unique<Node>();
+  node->name = resolved->parts.back();
+  node->attributes = kAttrDirectory;
+  parent->children[Lower(node->name)] = std::move(node);
+  return Log(Op::kMakeFolder, path, true);
+}
+
+std::uint32_t FakeFileSystem::Attributes(const std::string& path) {
+  const auto resolved = Resolve(path);
+  const Node* node = resolved ? Find(*resolved) : nullptr;
+  if (node == nullptr || Refused(Op::kAttributes, resolved)) {
+    Log(Op::kAttributes, path, false);
+    return kInvalidAttributes;
+  }
+  Log(Op::kAttributes, path, true);
+  return node->attributes;
+}
+
+std::unique_ptr<InputFile> FakeFileSystem::OpenForRead(const std::string& path) {
+  const auto resolved = Resolve(path);
+  const Node* node = resolved ? Find(*resolved) : nullptr;
+  if (node == nullptr || node->IsFolder() || node->file->writers > 0 || Refused(Op::kOpenForRead, resolved)) {
+    Log(Op::kOpenForRead, path, false);
+    return nullptr;
+  }
+  Log(Op::kOpenForRead, path, true);
+  return std::make_unique<FakeInputFile>(node->file, openFiles_);
+}
+
+std::unique_ptr<OutputFile> FakeFileSystem::CreateForWrite(const std::string& path) {
+  const auto resolved = Resolve(path);
+  Node* parent = resolved ? FindParent(*resolved) : nullptr;
+  Node* node = parent != nullptr ? Find(*resolved) : nullptr;
+  const bool refused =
+      parent == nullptr || !ValidName(resolved->parts.back()) || Refused(Op::kCreateForWrite, resolved) ||
+      (node != nullptr && (node->IsFolder() || (node->attributes & kAttrReadOnly) != 0 ||
+                           node->file->readers > 0 || node->file->writers > 0));
+  if (refused) {
+    Log(Op::kCreateForWrite, path, false);
+    return nullptr;
+  }
+  if (node == nullptr) {
+    auto made = std::make_unique<Node>();
+    made->name = resolved->parts.back();
+    made->attributes = kAttrArchive;
+    made->file = std::make_shared<FileData>();
+    node = made.get();
+    parent->children[Lower(made->name)] = std::move(made);
+  } else {
+    node->attributes |= kAttrArchive;
+  }
+  node->file->bytes.clear();
+  node->file->failWrites = failingWrites_.count(Key(*resolved)) != 0;
+  Log(Op::kCreateForWrite, path, true);
+  return std::make_unique<FakeOutputFile>(*this, path, node->file, openFiles_);
+}
+
+std::string FakeFileSystem::CurrentFolder() {
+  Log(Op::kCurrentFolder, "", true);
+  std::string text = current_.drive;
+  if (current_.parts.empty()) return text + "\\";
+  // The names as they are stored, as the system spells the current folder.
+  const Node* node = drives_.at(Lower(current_.drive)).get();
+  for (const auto& part : current_.parts) {
+    node = node->children.at(Lower(part)).get();
+    text += "\\" + node->name;
+  }
+  return text;
+}
+
+bool FakeFileSystem::SetCurrentFolder(const std::string& path) {
+  const auto resolved = Resolve(path);
+  const Node* node = resolved ? Find(*resolved) : nullptr;
+  if (node == nullptr || !node->IsFolder() || Refused(Op::kSetCurrentFolder, resolved)) {
+    return Log(Op::kSetCurrentFolder, path, false);
+  }
+  current_ = *resolved;
+  return Log(Op::kSetCurrentFolder, path, true);
+}
+
+// --- Building and inspecting.
+
+void FakeFileSystem::AddDrive(const std::string& drive) {
+  const std::string key = Lower(drive.substr(0, 2));
+  if (drives_.count(key) != 0) return;
+  auto node = std::make_unique<Node>();
+  node->name = drive.substr(0, 2);
+  node->name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(node->name[0])));
+  node->attributes = kAttrDirectory;
+  drives_[key] = std::move(node);
+}
+
+FakeFileSystem::Node* FakeFileSystem::Ensure(const Resolved& resolved, std::size_t count) {
+  AddDrive(resolved.drive);
+  Node* node = drives_.at(Lower(resolved.drive)).get();
+  for (std::size_t i = 0; i < count; ++i) {
+    auto& child = node->children[Lower(resolved.parts[i])];
+    if (!child) {
+      child = std::make_unique<Node>();
+      child->name = resolved.parts[i];
+      child->attributes = kAttrDirectory;
+    } else if (!child->IsFolder()) {
+      child->attributes = kAttrDirectory;  // a test asked for a folder where a file was
+      child->file.reset();
+    }
+    node = child.get();
+  }
+  return node;
+}
+
+void FakeFileSystem::AddFolder(const std::string& path, std::uint32_t attributes) {
+  const auto resolved = Resolve(path);
+  if (!resolved) return;
+  Node* node = Ensure(*resolved, resolved->parts.size());
+  if (!resolved->parts.empty()) node->attributes = attributes | kAttrDirectory;
+}
+
+void FakeFileSystem::AddFile(const std::string& path, const std::string& content, std::uint32_t attributes) {
+  const auto resolved = Resolve(path);
+  if (!resolved || resolved->parts.empty()) return;
+  Node* parent = Ensure(*resolved, resolved->parts.size() - 1);
+  auto node = std::make_unique<Node>();
+  node->name = resolved->parts.back();
+  node->attributes = attributes & ~kAttrDirectory;
+  node->file = std::make_shared<FileData>();
+  node->file->bytes.assign(content.begin(), content.end());
+  parent->children[Lower(node->name)] = std::move(node);
+}
+
+bool FakeFileSystem::SetAttributes(const std::string& path, std::uint32_t attributes) {
+  Node* node = Find(path);
+  if (node == nullptr) return false;
+  node->attributes = node->IsFolder() ? (attributes | kAttrDirectory) : (attributes & ~kAttrDirectory);
+  return true;
+}
+
+bool FakeFileSystem::Exists(const std::string& path) const { return Find(path) != nullptr; }
+
+bool FakeFileSystem::IsFolder(const std::string& path) const {
+  const Node* node = Find(path);
+  return node != nullptr && node->IsFolder();
+}
+
+bool FakeFileSystem::IsFile(const std::string& path) const {
+  const Node* node = Find(path);
+  return node != nullptr && !node->IsFolder();
+}
+
+std::optional<std::string> FakeFileSystem::Content(const std::string& path) const {
+  const Node* node = Find(path);
+  if (node == nullptr || node->IsFolder()) return std::nullopt;
+  return std::string(node->file->bytes.begin(), node->file->bytes.end());
+}
+
+void FakeFileSystem::Collect(const Node& node, const std::string& prefix, std::vector<const Node*>* nodes,
+                             std::vector<std::string>* paths) const {
+  const std::string path = prefix + node.name + (node.IsFolder() ? "\\" : "");
+  nodes->push_back(&node);
+  paths->push_back(path);
+  for (const auto& [key, child] : node.children) Collect(*child, path, nodes, paths);
+}
+
+std::vector<std::string> FakeFileSystem::Paths() const {
+  std::vector<const Node*> nodes;
+  std::vector<std::string> paths;
+  for (const auto& [key, drive] : drives_) Collect(*drive, "", &nodes, &paths);
+  return paths;
+}
+
+std::string FakeFileSystem::Dump() const {
+  std::vector<const Node*> nodes;
+  std::vector<std::string> paths;
+  for (const auto& [key, drive] : drives_) Collect(*drive, "", &nodes, &paths);
+  std::ostringstream out;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    out << paths[i];
+    const std::uint32_t a = nodes[i]->attributes;
+    std::string flags;
+    if (a & kAttrReadOnly) flags += 'R';
+    if (a & kAttrHidden) flags += 'H';
+    if (a & kAttrSystem) flags += 'S';
+    if (a & kAttrReparsePoint) flags += 'L';
+    if (!flags.empty()) out << " [" << flags << "]";
+    if (!nodes[i]->IsFolder()) out << " (" << nodes[i]->file->bytes.size() << " bytes)";
+    out << "\n";
+  }
+  return out.str();
+}
+
+// --- Failures on demand.
+
+void FakeFileSystem::Refuse(Op op, const std::string& path) {
+  if (const auto resolved = Resolve(path)) refusals_.insert({op, Key(*resolved)});
+}
+
+void FakeFileSystem::Allow(Op op, const std::string& path) {
+  if (const auto resolved = Resolve(path)) refusals_.erase({op, Key(*resolved)});
+}
+
+void FakeFileSystem::FailWrites(const std::string& path) {
+  const auto resolved = Resolve(path);
+  if (!resolved) return;
+  failingWrites_.insert(Key(*resolved));
+  if (Node* node = Find(*resolved); node != nullptr && node->file) node->file->failWrites = true;
+}
+
+std::vector<std::string> FakeFileSystem::CallTexts() const {
+  std::vector<std::string> texts;
+  for (const auto& call : calls_) texts.push_back(call.Text());
+  return texts;
+}
+
+std::vector<std::string> FakeFileSystem::PathsOf(Op op) const {
+  std::vector<std::string> paths;
+  for (const auto& call : calls_) {
+    if (call.op == op) paths.push_back(call.path);
+  }
+  return paths;
+}
+
+}  // namespace qf

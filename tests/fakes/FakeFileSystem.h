@@ -1,0 +1,139 @@
+#pragma once
+// An in-memory Windows file system for tests: drives ("C:"), folders and files with attributes and
+// content. Names match whatever their case and keep the case they were made with; "\" separates
+// (a "/" counts as one too); a path may be absolute ("C:\x"), rooted on the current drive ("\x")
+// or relative to the current folder ("x").
+//
+// It fails where Win32 fails, so that the logic's error paths show:
+// - RemoveFile: a missing path, a folder, a read-only file, a file that is open.
+// - RemoveFolder: a missing path, a file, a folder that is not empty, read-only, a drive root or the
+//   current folder. A folder marked as a reparse point (a junction) goes whatever it holds, as the
+//   system removes the link and not its target.
+// - MakeFolder: an existing name, a missing parent, a name with a character Windows refuses.
+// - OpenForRead: a folder, a file open for writing. CreateForWrite: a folder, a read-only file,
+//   a file open for reading or writing, a missing parent. CreateForWrite truncates at once.
+// - ListFolder: a missing folder, a pattern that matches nothing. The entries come sorted by name,
+//   "." and ".." first (none at a drive root), taken when the listing opens.
+// Besides, any call on a given path can be refused on demand, and writes to a file can fail.
+//
+// Every port call is logged in order with the path as it was passed. Listing steps, reads and writes
+// are not logged; an explicit Close of a written file is.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/FileSystem.h"
+
+namespace qf {
+
+class FakeFileSystem : public FileSystem {
+ public:
+  enum class Op {
+    kListFolder,
+    kRemoveFile,
+    kRemoveFolder,
+    kMakeFolder,
+    kAttributes,
+    kOpenForRead,
+    kCreateForWrite,
+    kCloseFile,
+    kCurrentFolder,
+    kSetCurrentFolder,
+  };
+  static const char* OpName(Op op);
+
+  struct Call {
+    Op op;
+    std::string path;  // as passed; empty for CurrentFolder
+    bool ok;
+    // "MakeFolder C:\x", with " -> failed" appended when the call failed.
+    std::string Text() const;
+    bool operator==(const Call&) const = default;
+  };
+
+  // Drive C: alone, current folder "C:\".
+  FakeFileSystem();
+  ~FakeFileSystem() override;
+
+  // --- The port.
+  std::unique_ptr<FolderListing> ListFolder(const std::string& pattern) override;
+  bool RemoveFile(const std::string& path) override;
+  bool RemoveFolder(const std::string& path) override;
+  bool MakeFolder(const std::string& path) override;
+  std::uint32_t Attributes(const std::string& path) override;
+  std::unique_ptr<InputFile> OpenForRead(const std::string& path) override;
+  std::unique_ptr<OutputFile> CreateForWrite(const std::string& path) override;
+  std::string CurrentFolder() override;
+  bool SetCurrentFolder(const std::string& path) override;
+
+  // --- Building and inspecting the tree: not logged, never refused.
+  void AddDrive(const std::string& drive);  // "D:"
+  // Make the folder and every missing folder above it (the drive too).
+  void AddFolder(const std::string& path, std::uint32_t attributes = kAttrDirectory);
+  // Make or replace the file, with every missing folder above it.
+  void AddFile(const std::string& path, const std::string& content = "",
+               std::uint32_t attributes = kAttrArchive);
+  // False when nothing is there. The directory bit of a folder is kept whatever is given.
+  bool SetAttributes(const std::string& path, std::uint32_t attributes);
+  bool Exists(const std::string& path) const;
+  bool IsFolder(const std::string& path) const;
+  bool IsFile(const std::string& path) const;
+  std::optional<std::string> Content(const std::string& path) const;
+  // Every drive, folder and file, depth first in name order; folders end in "\", names keep their case.
+  std::vector<std::string> Paths() const;
+  // Paths() with the attributes and the sizes, one line each; for failure messages.
+  std::string Dump() const;
+
+  // --- Failures on demand. The path is resolved now, so later calls match it whatever its spelling.
+  void Refuse(Op op, const std::string& path);
+  void Allow(Op op, const std::string& path);
+  // Writes to that file fail from the next one on, as on a full disk.
+  void FailWrites(const std::string& path);
+
+  // --- The log and the handles.
+  const std::vector<Call>& Calls() const { return calls_; }
+  std::vector<std::string> CallTexts() const;
+  // The paths passed to one kind of call, in order.
+  std::vector<std::string> PathsOf(Op op) const;
+  void ClearCalls() { calls_.clear(); }
+  int OpenListings() const { return *openListings_; }
+  int OpenFiles() const { return *openFiles_; }
+
+  struct FileData;  // shared with open handles
+  struct Node;
+
+ private:
+  friend class FakeOutputFile;
+  void LogClose(const std::string& path, bool ok);
+
+  struct Resolved {
+    std::string drive;               // "C:" as first made
+    std::vector<std::string> parts;  // names below the drive, as passed
+  };
+  std::optional<Resolved> Resolve(const std::string& path) const;
+  std::string Key(const Resolved& resolved) const;
+  Node* Find(const Resolved& resolved) const;
+  Node* Find(const std::string& path) const;
+  Node* FindParent(const Resolved& resolved) const;  // null for a drive root
+  Node* Ensure(const Resolved& resolved, std::size_t count);  // AddFolder's climb
+  bool Refused(Op op, const std::optional<Resolved>& resolved) const;
+  bool Log(Op op, const std::string& path, bool ok);
+  void Collect(const Node& node, const std::string& prefix, std::vector<const Node*>* nodes,
+               std::vector<std::string>* paths) const;
+
+  std::map<std::string, std::unique_ptr<Node>> drives_;  // by lower-case "c:"
+  Resolved current_;
+  std::set<std::pair<Op, std::string>> refusals_;
+  std::set<std::string> failingWrites_;
+  std::vector<Call> calls_;
+  std::shared_ptr<int> openListings_ = std::make_shared<int>(0);
+  std::shared_ptr<int> openFiles_ = std::make_shared<int>(0);
+};
+
+}  // namespace qf

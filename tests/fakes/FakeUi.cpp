@@ -1,0 +1,27 @@
+#include "fakes/FakeUi.h"
+
+namespace qf {
+
+void FakeUi::ShowMessage(const std::string& text) {
+  messages.push_back(text);
+  events.push_back("message: " + text);
+  if (onShowMessage) onShowMessage(text);
+}
+
+void FakeUi::ShowErrorReport(const std::string& text) {
+  errorReports.push_back(text);
+  events.push_back("error: " + text);
+}
+
+void FakeUi::ProcessMessages() {
+  ++processMessagesCalls;
+  events.push_back("process");
+  if (onProcessMessages) onProcessMessages();
+}
+
+void FakeUi::Sleep(unsigned milliseconds) {
+  sleeps.push_back(milliseconds);
+  events.push_back("sleep " + std::to_string(milliseconds));
+}
+
+}  // namespace qf
