@@ -47,6 +47,9 @@ class TRegistry {
   bool DeleteKey(const std::string& path);
 
  private:
+  // Deletes `relative` below `parent`, its subkeys first, on a handle of its own.
+  bool DeleteTree(RegKey parent, const std::string& relative);
+
   RegistryApi& api_;
   RegKey root_ = kHkeyCurrentUser;
   RegKey current_ = 0;
