@@ -17,7 +17,7 @@ struct FakeFileSystem::FileData {
 struct FakeFileSystem::Node {
   std::string name;  // "C:" for a drive
   std::uint32_t attributes = kAttrDirectory;
-  std::shared_ptr<FileData> file;                        // files only
+  std::shared_ptr<FileData> file;                         // files only
   std::map<std::string, std::unique_ptr<Node>> children;  // folders only, by lower-case name
   bool IsFolder() const { return (attributes & kAttrDirectory) != 0; }
 };
@@ -147,16 +147,26 @@ class FakeOutputFile : public OutputFile {
 
 const char* FakeFileSystem::OpName(Op op) {
   switch (op) {
-    case Op::kListFolder: return "ListFolder";
-    case Op::kRemoveFile: return "RemoveFile";
-    case Op::kRemoveFolder: return "RemoveFolder";
-    case Op::kMakeFolder: return "MakeFolder";
-    case Op::kAttributes: return "Attributes";
-    case Op::kOpenForRead: return "OpenForRead";
-    case Op::kCreateForWrite: return "CreateForWrite";
-    case Op::kCloseFile: return "CloseFile";
-    case Op::kCurrentFolder: return "CurrentFolder";
-    case Op::kSetCurrentFolder: return "SetCurrentFolder";
+    case Op::kListFolder:
+      return "ListFolder";
+    case Op::kRemoveFile:
+      return "RemoveFile";
+    case Op::kRemoveFolder:
+      return "RemoveFolder";
+    case Op::kMakeFolder:
+      return "MakeFolder";
+    case Op::kAttributes:
+      return "Attributes";
+    case Op::kOpenForRead:
+      return "OpenForRead";
+    case Op::kCreateForWrite:
+      return "CreateForWrite";
+    case Op::kCloseFile:
+      return "CloseFile";
+    case Op::kCurrentFolder:
+      return "CurrentFolder";
+    case Op::kSetCurrentFolder:
+      return "SetCurrentFolder";
   }
   return "?";
 }
@@ -185,7 +195,8 @@ std::optional<FakeFileSystem::Resolved> FakeFileSystem::Resolve(const std::strin
 
   Resolved resolved;
   std::string rest;
-  const bool hasDrive = text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]));
+  const bool hasDrive =
+      text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]));
   if (hasDrive) {
     const auto drive = drives_.find(Lower(text.substr(0, 2)));
     resolved.drive = drive != drives_.end() ? drive->second->name : text.substr(0, 2);
@@ -359,10 +370,10 @@ std::unique_ptr<OutputFile> FakeFileSystem::CreateForWrite(const std::string& pa
   const auto resolved = Resolve(path);
   Node* parent = resolved ? FindParent(*resolved) : nullptr;
   Node* node = parent != nullptr ? Find(*resolved) : nullptr;
-  const bool refused =
-      parent == nullptr || !ValidName(resolved->parts.back()) || Refused(Op::kCreateForWrite, resolved) ||
-      (node != nullptr && (node->IsFolder() || (node->attributes & kAttrReadOnly) != 0 ||
-                           node->file->readers > 0 || node->file->writers > 0));
+  const bool refused = parent == nullptr || !ValidName(resolved->parts.back()) ||
+                       Refused(Op::kCreateForWrite, resolved) ||
+                       (node != nullptr && (node->IsFolder() || (node->attributes & kAttrReadOnly) != 0 ||
+                                            node->file->readers > 0 || node->file->writers > 0));
   if (refused) {
     Log(Op::kCreateForWrite, path, false);
     return nullptr;

@@ -120,7 +120,7 @@ class FakeFileSystem : public FileSystem {
   std::string Key(const Resolved& resolved) const;
   Node* Find(const Resolved& resolved) const;
   Node* Find(const std::string& path) const;
-  Node* FindParent(const Resolved& resolved) const;  // null for a drive root
+  Node* FindParent(const Resolved& resolved) const;           // null for a drive root
   Node* Ensure(const Resolved& resolved, std::size_t count);  // AddFolder's climb
   bool Refused(Op op, const std::optional<Resolved>& resolved) const;
   bool Log(Op op, const std::string& path, bool ok);
