@@ -1,0 +1,42 @@
+#pragma once
+// Every port of the program backed by a fake, and the installer's window over them.
+
+#include "fakes/FakeClock.h"
+#include "fakes/FakeEnvironment.h"
+#include "fakes/FakeFileSystem.h"
+#include "fakes/FakeFormHost.h"
+#include "fakes/FakeRegistry.h"
+#include "fakes/FakeShellLinks.h"
+#include "fakes/FakeUi.h"
+#include "platform/Platform.h"
+#include "setup/TForm1.h"
+
+namespace qf {
+
+struct FakePlatform {
+  FakeRegistry registry;
+  FakeFileSystem files;
+  FakeEnvironment environment;
+  FakeShellLinks links;
+  FakeUi ui;
+  FakeClock clock;
+  testing::FakeFormHost host;
+  Platform platform{registry, files, environment, links, ui, clock, "C:\\dist\\quillfen-setup.exe"};
+};
+
+// Reads the state of one element: "name visible|hidden enabled|disabled left,top WxH".
+inline std::string Describe(const TControl& c) {
+  return c.Name() + (c.Visible() ? " visible" : " hidden") + (c.Enabled() ? " enabled " : " disabled ") +
+         std::to_string(c.Left()) + "," + std::to_string(c.Top()) + " " + std::to_string(c.Width()) + "x" +
+         std::to_string(c.Height());
+}
+
+// The names of the visible elements, bottom first.
+inline std::vector<std::string> VisibleElements(const TForm& form) {
+  std::vector<std::string> names;
+  for (const TControl* c : form.Controls())
+    if (c->Visible()) names.push_back(c->Name());
+  return names;
+}
+
+}  // namespace qf
