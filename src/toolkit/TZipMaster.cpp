@@ -1,12 +1,150 @@
 #include "toolkit/TZipMaster.h"
 
-namespace qf {
+#include <string_view>
 
-class ZipArchive {};
+#include "setup/Texts.h"
+#include "toolkit/zip/EntryName.h"
+#include "toolkit/zip/ZipDirectory.h"
+#include "toolkit/zip/ZipExtractor.h"
+
+namespace qf {
+namespace {
+
+const char* EntryErrorText(EntryError error) {
+  switch (error) {
+    case EntryError::kNone:
+      break;
+    case EntryError::kUnsafeName:
+      return texts::kZipEntryUnsafeName;
+    case EntryError::kEncrypted:
+      return texts::kZipEntryEncrypted;
+    case EntryError::kUnsupportedMethod:
+      return texts::kZipEntryUnsupportedMethod;
+    case EntryError::kBadLocalHeader:
+      return texts::kZipEntryBadLocalHeader;
+    case EntryError::kTruncated:
+      return texts::kZipEntryTruncated;
+    case EntryError::kDataError:
+      return texts::kZipEntryDataError;
+    case EntryError::kCrcMismatch:
+      return texts::kZipEntryCrcMismatch;
+    case EntryError::kSizeMismatch:
+      return texts::kZipEntrySizeMismatch;
+    case EntryError::kReadFailed:
+      return texts::kZipEntryReadFailed;
+    case EntryError::kCannotMakeFolder:
+      return texts::kZipEntryCannotMakeFolder;
+    case EntryError::kCannotCreateFile:
+      return texts::kZipEntryCannotCreateFile;
+    case EntryError::kCannotWriteFile:
+      return texts::kZipEntryCannotWriteFile;
+  }
+  return "";
+}
+
+// A message as the handler receives it: in report form, without trailing blanks or control characters.
+std::string MessageText(std::string_view text) {
+  auto trailing = [](unsigned char c) { return c <= ' ' || c == 0x7F; };
+  while (!text.empty() && trailing(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  std::string out = ReportText(text);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::int64_t Signed(std::uint64_t value) {
+  constexpr std::uint64_t kMax = 0x7FFFFFFFFFFFFFFFull;
+  return static_cast<std::int64_t>(value > kMax ? kMax : value);
+}
+
+}  // namespace
 
 TZipMaster::TZipMaster(FileSystem& files, Ui& ui) : files_(files), ui_(ui) {}
 TZipMaster::~TZipMaster() = default;
-void TZipMaster::SetZipFilename(const std::string& path) { zipFilename_ = path; }
-bool TZipMaster::RunExtraction() { return false; }
+
+void TZipMaster::Fail(const std::string& text) {
+  if (!Unattended) ui_.ShowMessage(text);
+  if (OnMessage) OnMessage(*this, 0, text);
+}
+
+void TZipMaster::Progress(ProgressType type, const std::string& filename, std::int64_t size) {
+  if (OnProgress) OnProgress(*this, type, filename, size);
+  ui_.ProcessMessages();
+}
+
+void TZipMaster::SetZipFilename(const std::string& path) {
+  zipFilename_ = path;
+  archive_.reset();
+  if (path.empty()) return;
+  std::unique_ptr<InputFile> file = files_.OpenForRead(path);
+  if (!file) return;  // a missing archive is told when the extraction is asked for
+  auto archive = std::make_unique<ZipArchive>();
+  if (ReadZipDirectory(*file, *archive) != DirectoryStatus::kOk) {
+    zipFilename_.clear();
+    Fail(texts::kNotAZip);
+    return;
+  }
+  archive_ = std::move(archive);
+}
+
+bool TZipMaster::RunExtraction() {
+  if (running_) return false;
+  running_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{running_};
+
+  std::unique_ptr<InputFile> file;
+  if (!zipFilename_.empty()) file = files_.OpenForRead(zipFilename_);
+  if (!file) {
+    Fail(texts::kZipNotSpecified);
+    return false;
+  }
+  // The run keeps its own directory: a handler may name another archive meanwhile.
+  const std::string runName = zipFilename_;
+  std::unique_ptr<ZipArchive> archive = std::move(archive_);
+  if (!archive) {
+    archive = std::make_unique<ZipArchive>();
+    if (ReadZipDirectory(*file, *archive) != DirectoryStatus::kOk) {
+      zipFilename_.clear();
+      Fail(texts::kNotAZip);
+      return false;
+    }
+  }
+
+  std::string base;
+  if (!ExtrBaseDir.empty()) {
+    const std::uint32_t attributes = files_.Attributes(ExtrBaseDir);
+    if (attributes != kInvalidAttributes && (attributes & kAttrDirectory) != 0 &&
+        files_.SetCurrentFolder(ExtrBaseDir)) {
+      base = files_.CurrentFolder();  // absolute, whatever form the name was given in
+    }
+  }
+
+  ZipExtractor extractor(files_, *file, *archive, base);
+  bool whole = true;
+  Progress(ProgressType::ProgrTotalBytes, "", archive->TotalBytes());
+  for (const ZipEntry& entry : archive->entries) {
+    Progress(ProgressType::ProgrFileStart, ReportText(entry.name), Signed(entry.uncompressedSize));
+    std::uint64_t done = 0;
+    const EntryError error = extractor.Extract(entry, [&](std::uint64_t bytes) {
+      done += bytes;
+      Progress(ProgressType::ProgrBytesDone, "", Signed(bytes));
+    });
+    if (error != EntryError::kNone) {
+      whole = false;
+      if (OnMessage) {
+        OnMessage(*this, static_cast<std::int32_t>(error), MessageText(EntryErrorText(error) + entry.name));
+      }
+      ui_.ProcessMessages();
+    }
+    // A skipped or broken entry still counts as dealt with, so the gauge ends where the total is.
+    if (done < entry.uncompressedSize) Progress(ProgressType::ProgrBytesDone, "", Signed(entry.uncompressedSize - done));
+  }
+  Progress(ProgressType::ProgrBatchEnd, "", 0);
+
+  if (!archive_ && zipFilename_ == runName) archive_ = std::move(archive);
+  return whole;
+}
 
 }  // namespace qf

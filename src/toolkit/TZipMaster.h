@@ -51,6 +51,9 @@ class TZipMaster {
   bool RunExtraction();
 
  private:
+  void Fail(const std::string& text);  // the component's own failure: a box, then OnMessage with 0
+  void Progress(ProgressType type, const std::string& filename, std::int64_t fileSize);
+
   FileSystem& files_;
   Ui& ui_;
   std::string zipFilename_;

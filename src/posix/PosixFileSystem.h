@@ -1,0 +1,26 @@
+#pragma once
+// The file-system port on POSIX, for the native benchmark and tests: a Windows path maps to a POSIX
+// one by turning every "\" into "/" (no drive letters expected), and back for CurrentFolder.
+
+#include <string>
+
+#include "platform/FileSystem.h"
+
+namespace qf {
+
+class PosixFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<FolderListing> ListFolder(const std::string& pattern) override;
+  bool RemoveFile(const std::string& path) override;
+  bool RemoveFolder(const std::string& path) override;
+  bool MakeFolder(const std::string& path) override;
+  std::uint32_t Attributes(const std::string& path) override;
+  std::unique_ptr<InputFile> OpenForRead(const std::string& path) override;
+  std::unique_ptr<OutputFile> CreateForWrite(const std::string& path) override;
+  std::string CurrentFolder() override;
+  bool SetCurrentFolder(const std::string& path) override;
+
+  static std::string ToPosixPath(const std::string& path);
+};
+
+}  // namespace qf
