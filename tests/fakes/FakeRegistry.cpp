@@ -69,8 +69,8 @@ std::string Shown(std::uint32_t type, const std::vector<std::uint8_t>& data) {
   switch (type) {
     case kRegDword:
       if (data.size() == 4) {
-        const std::uint32_t number = data[0] | (data[1] << 8) | (data[2] << 16) |
-                                     (static_cast<std::uint32_t>(data[3]) << 24);
+        const std::uint32_t number =
+            data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<std::uint32_t>(data[3]) << 24);
         return "dword:" + std::to_string(number);
       }
       return "dword-bytes:" + Hex(data);
@@ -90,7 +90,7 @@ std::string Shown(std::uint32_t type, const std::vector<std::uint8_t>& data) {
 struct FakeRegistry::Node {
   std::string name;  // as spelled when created; the hive's short name for a root
   std::weak_ptr<Node> parent;
-  std::map<std::string, std::shared_ptr<Node>> children;         // folded name -> key
+  std::map<std::string, std::shared_ptr<Node>> children;        // folded name -> key
   std::map<std::string, std::pair<std::string, Value>> values;  // folded name -> (spelling, value)
   bool deleted = false;
 };
@@ -433,7 +433,8 @@ long FakeRegistry::EnumKey(RegKey key, std::uint32_t index, std::string& name) {
   if (!handle) return Logged("enum <invalid handle> #" + std::to_string(index), kErrorInvalidHandle);
   const std::string entry = "enum " + handle->shownPath + " #" + std::to_string(index);
   if (handle->node->deleted) return Logged(entry, kErrorKeyDeleted);
-  if (auto refused = refusedEnums_.find({Fold(FullPath(*handle->node)), index}); refused != refusedEnums_.end()) {
+  if (auto refused = refusedEnums_.find({Fold(FullPath(*handle->node)), index});
+      refused != refusedEnums_.end()) {
     return Logged(entry, refused->second);
   }
   if (index >= handle->node->children.size()) return Logged(entry, kErrorNoMoreItems);

@@ -57,34 +57,85 @@ TEST_F(TRegistryTest, OpenKeyGivesTrueOnlyWhenTheKeyOpensAndCreatesOnlyWhenAsked
     bool canCreate;
     bool opens;
     Log log;
-    std::vector<const char*> keysAfter;    // must exist afterwards
+    std::vector<const char*> keysAfter;     // must exist afterwards
     std::vector<const char*> missingAfter;  // must not
   };
   const Case cases[] = {
-      {"existing key, no create", [](FakeRegistry& f) { f.AddKey(kGameKey); }, kHkeyLocalMachine, kGamePath,
-       false, true, {"open HKLM\\SOFTWARE\\Tarnwick\\Quillfen"}, {kGameKey}, {}},
-      {"missing key, no create", [](FakeRegistry& f) { f.AddKey(kMakerKey); }, kHkeyLocalMachine, kGamePath,
-       false, false, {"open HKLM\\SOFTWARE\\Tarnwick\\Quillfen -> error 2"}, {kMakerKey}, {kGameKey}},
-      {"missing key and parents, create", [](FakeRegistry&) {}, kHkeyLocalMachine, kGamePath, true, true,
-       {"create HKLM\\SOFTWARE\\Tarnwick\\Quillfen"}, {kMakerKey, kGameKey}, {}},
-      {"existing key, create", [](FakeRegistry& f) { f.PutDword(kGameKey, "Installed", 1); },
-       kHkeyLocalMachine, kGamePath, true, true, {"create HKLM\\SOFTWARE\\Tarnwick\\Quillfen"}, {kGameKey},
+      {"existing key, no create",
+       [](FakeRegistry& f) { f.AddKey(kGameKey); },
+       kHkeyLocalMachine,
+       kGamePath,
+       false,
+       true,
+       {"open HKLM\\SOFTWARE\\Tarnwick\\Quillfen"},
+       {kGameKey},
        {}},
-      {"path without its leading backslash", [](FakeRegistry& f) { f.AddKey(kGameKey); }, kHkeyLocalMachine,
-       "SOFTWARE\\Tarnwick\\Quillfen", false, true, {"open HKLM\\SOFTWARE\\Tarnwick\\Quillfen"}, {kGameKey},
+      {"missing key, no create",
+       [](FakeRegistry& f) { f.AddKey(kMakerKey); },
+       kHkeyLocalMachine,
+       kGamePath,
+       false,
+       false,
+       {"open HKLM\\SOFTWARE\\Tarnwick\\Quillfen -> error 2"},
+       {kMakerKey},
+       {kGameKey}},
+      {"missing key and parents, create",
+       [](FakeRegistry&) {},
+       kHkeyLocalMachine,
+       kGamePath,
+       true,
+       true,
+       {"create HKLM\\SOFTWARE\\Tarnwick\\Quillfen"},
+       {kMakerKey, kGameKey},
        {}},
-      {"root is HKCU until set", [](FakeRegistry& f) { f.AddKey(kGameKey); }, kHkeyCurrentUser, kGamePath,
-       false, false, {"open HKCU\\SOFTWARE\\Tarnwick\\Quillfen -> error 2"}, {kGameKey},
+      {"existing key, create",
+       [](FakeRegistry& f) { f.PutDword(kGameKey, "Installed", 1); },
+       kHkeyLocalMachine,
+       kGamePath,
+       true,
+       true,
+       {"create HKLM\\SOFTWARE\\Tarnwick\\Quillfen"},
+       {kGameKey},
+       {}},
+      {"path without its leading backslash",
+       [](FakeRegistry& f) { f.AddKey(kGameKey); },
+       kHkeyLocalMachine,
+       "SOFTWARE\\Tarnwick\\Quillfen",
+       false,
+       true,
+       {"open HKLM\\SOFTWARE\\Tarnwick\\Quillfen"},
+       {kGameKey},
+       {}},
+      {"root is HKCU until set",
+       [](FakeRegistry& f) { f.AddKey(kGameKey); },
+       kHkeyCurrentUser,
+       kGamePath,
+       false,
+       false,
+       {"open HKCU\\SOFTWARE\\Tarnwick\\Quillfen -> error 2"},
+       {kGameKey},
        {"HKCU\\SOFTWARE\\Tarnwick"}},
       {"no full access, no create",
        [](FakeRegistry& f) {
          f.AddKey(kGameKey);
          f.RefuseOpen(kGameKey);
        },
-       kHkeyLocalMachine, kGamePath, false, false, {"open HKLM\\SOFTWARE\\Tarnwick\\Quillfen -> error 5"},
-       {kGameKey}, {}},
-      {"create refused", [](FakeRegistry& f) { f.RefuseCreate(kGameKey); }, kHkeyLocalMachine, kGamePath,
-       true, false, {"create HKLM\\SOFTWARE\\Tarnwick\\Quillfen -> error 5"}, {}, {kGameKey, kMakerKey}},
+       kHkeyLocalMachine,
+       kGamePath,
+       false,
+       false,
+       {"open HKLM\\SOFTWARE\\Tarnwick\\Quillfen -> error 5"},
+       {kGameKey},
+       {}},
+      {"create refused",
+       [](FakeRegistry& f) { f.RefuseCreate(kGameKey); },
+       kHkeyLocalMachine,
+       kGamePath,
+       true,
+       false,
+       {"create HKLM\\SOFTWARE\\Tarnwick\\Quillfen -> error 5"},
+       {},
+       {kGameKey, kMakerKey}},
   };
   for (const Case& c : cases) {
     FakeRegistry f;
@@ -172,8 +223,10 @@ TEST_F(TRegistryTest, ReadStringGivesTheStoredTextUnexpandedOrEmptyOrRaisesOnOth
   };
   const Case cases[] = {
       {"REG_SZ", {true, kRegSz, TextBytes("C:\\Archivos de programa")}, "C:\\Archivos de programa", ""},
-      {"REG_EXPAND_SZ stays unexpanded", {true, kRegExpandSz, TextBytes("%ProgramFiles%\\Tarnwick")},
-       "%ProgramFiles%\\Tarnwick", ""},
+      {"REG_EXPAND_SZ stays unexpanded",
+       {true, kRegExpandSz, TextBytes("%ProgramFiles%\\Tarnwick")},
+       "%ProgramFiles%\\Tarnwick",
+       ""},
       {"UTF-8 text", {true, kRegSz, TextBytes("C:\\Juegos\\instalación")}, "C:\\Juegos\\instalación", ""},
       {"stops at the first zero byte", {true, kRegSz, {'a', 'b', 0, 'c', 'd', 0}}, "ab", ""},
       {"text without its zero byte", {true, kRegSz, {'a', 'b', 'c'}}, "abc", ""},
@@ -228,7 +281,9 @@ TEST_F(TRegistryTest, ReadBoolIsTrueForAnyNonZeroDwordAndRaisesOtherwise) {
       {"missing", {false, 0, {}}, false, "Failed to get data for 'Installed'"},
       {"text \"1\"", {true, kRegSz, TextBytes("1")}, false, "Invalid data type for 'Installed'"},
       {"4-byte REG_BINARY", {true, kRegBinary, {1, 0, 0, 0}}, false, "Invalid data type for 'Installed'"},
-      {"text longer than 4 bytes", {true, kRegSz, TextBytes("true")}, false,
+      {"text longer than 4 bytes",
+       {true, kRegSz, TextBytes("true")},
+       false,
        "Failed to get data for 'Installed'"},
       {"8-byte REG_QWORD", {true, 11, {1, 0, 0, 0, 0, 0, 0, 0}}, false, "Failed to get data for 'Installed'"},
       {"5-byte REG_DWORD", {true, kRegDword, {1, 0, 0, 0, 0}}, false, "Failed to get data for 'Installed'"},
@@ -271,9 +326,15 @@ TEST_F(TRegistryTest, WritesStoreDwordsLittleEndianAndTextWithOneZeroByteReplaci
       {"UTF-8 text", [](TRegistry& r) { r.WriteString("Path", "C:\\instalación"); }, "Path", kRegSz,
        TextBytes("C:\\instalación")},
       {"empty text", [](TRegistry& r) { r.WriteString("Date", ""); }, "Date", kRegSz, {0}},
-      {"flag over an old text", [](TRegistry& r) { r.WriteBool("Old", true); }, "Old", kRegDword,
+      {"flag over an old text",
+       [](TRegistry& r) { r.WriteBool("Old", true); },
+       "Old",
+       kRegDword,
        {1, 0, 0, 0}},
-      {"text over an old flag", [](TRegistry& r) { r.WriteString("Installed", "1"); }, "Installed", kRegSz,
+      {"text over an old flag",
+       [](TRegistry& r) { r.WriteString("Installed", "1"); },
+       "Installed",
+       kRegSz,
        {'1', 0}},
   };
   for (const Case& c : cases) {
@@ -305,8 +366,7 @@ TEST_F(TRegistryTest, ARefusedWriteRaisesWithTheValueNameAndStoresNothing) {
        "Installed"},
       {"text refused by name", [](FakeRegistry& f) { f.RefuseWriteOf("Path", kGameKey); },
        [](TRegistry& r) { r.WriteString("Path", "C:\\x"); }, "Failed to set data for 'Path'", "Path"},
-      {"second write refused",
-       [](FakeRegistry& f) { f.RefuseWriteNumber(2); },
+      {"second write refused", [](FakeRegistry& f) { f.RefuseWriteNumber(2); },
        [](TRegistry& r) {
          r.WriteBool("Installed", true);
          r.WriteString("ProgramPath", "C:\\y");
@@ -357,13 +417,14 @@ TEST_F(TRegistryTest, DeleteKeyRemovesTheWholeTreeAndLeavesItsParent) {
   EXPECT_EQ(fake.Text(kMakerKey, "Path"), "C:\\Archivos de programa\\Tarnwick");
   EXPECT_EQ(fake.Text(kMakerKey, "Date"), "5/3/2026");
   // Subkeys go from the last index down, each one's own subkeys first.
-  EXPECT_EQ(fake.LogOf({"delete"}),
-            (Log{"delete HKLM\\SOFTWARE\\Tarnwick\\Quillfen\\C\\C1", "delete HKLM\\SOFTWARE\\Tarnwick\\Quillfen\\C",
-                 "delete HKLM\\SOFTWARE\\Tarnwick\\Quillfen\\B",
-                 "delete HKLM\\SOFTWARE\\Tarnwick\\Quillfen\\A\\A2\\Deep",
-                 "delete HKLM\\SOFTWARE\\Tarnwick\\Quillfen\\A\\A2",
-                 "delete HKLM\\SOFTWARE\\Tarnwick\\Quillfen\\A\\A1", "delete HKLM\\SOFTWARE\\Tarnwick\\Quillfen\\A",
-                 "delete HKLM\\SOFTWARE\\Tarnwick\\Quillfen"}));
+  EXPECT_EQ(
+      fake.LogOf({"delete"}),
+      (Log{"delete HKLM\\SOFTWARE\\Tarnwick\\Quillfen\\C\\C1", "delete HKLM\\SOFTWARE\\Tarnwick\\Quillfen\\C",
+           "delete HKLM\\SOFTWARE\\Tarnwick\\Quillfen\\B",
+           "delete HKLM\\SOFTWARE\\Tarnwick\\Quillfen\\A\\A2\\Deep",
+           "delete HKLM\\SOFTWARE\\Tarnwick\\Quillfen\\A\\A2",
+           "delete HKLM\\SOFTWARE\\Tarnwick\\Quillfen\\A\\A1", "delete HKLM\\SOFTWARE\\Tarnwick\\Quillfen\\A",
+           "delete HKLM\\SOFTWARE\\Tarnwick\\Quillfen"}));
 }
 
 TEST_F(TRegistryTest, DeleteKeyGivesTrueOnlyWhenTheKeyItselfIsDeleted) {
@@ -377,23 +438,36 @@ TEST_F(TRegistryTest, DeleteKeyGivesTrueOnlyWhenTheKeyItselfIsDeleted) {
   };
   const Case cases[] = {
       {"missing key", [](FakeRegistry& f) { f.AddKey(kMakerKey); }, kGamePath, false, {kMakerKey}, {}},
-      {"key without subkeys", [](FakeRegistry& f) { f.PutDword(kGameKey, "Installed", 0); }, kGamePath, true,
-       {kMakerKey}, {kGameKey}},
-      {"path without its leading backslash", [](FakeRegistry& f) { f.AddKey(kGameKey); },
-       "SOFTWARE\\Tarnwick\\Quillfen", true, {kMakerKey}, {kGameKey}},
+      {"key without subkeys",
+       [](FakeRegistry& f) { f.PutDword(kGameKey, "Installed", 0); },
+       kGamePath,
+       true,
+       {kMakerKey},
+       {kGameKey}},
+      {"path without its leading backslash",
+       [](FakeRegistry& f) { f.AddKey(kGameKey); },
+       "SOFTWARE\\Tarnwick\\Quillfen",
+       true,
+       {kMakerKey},
+       {kGameKey}},
       {"final delete refused, subkeys already gone",
        [](FakeRegistry& f) {
          f.AddKey("HKLM\\SOFTWARE\\Tarnwick\\Quillfen\\Sub");
          f.RefuseDelete(kGameKey);
        },
-       kGamePath, false, {kGameKey}, {"HKLM\\SOFTWARE\\Tarnwick\\Quillfen\\Sub"}},
+       kGamePath,
+       false,
+       {kGameKey},
+       {"HKLM\\SOFTWARE\\Tarnwick\\Quillfen\\Sub"}},
       {"a subkey's delete refused",
        [](FakeRegistry& f) {
          f.AddKey("HKLM\\SOFTWARE\\Tarnwick\\Quillfen\\A");
          f.AddKey("HKLM\\SOFTWARE\\Tarnwick\\Quillfen\\B");
          f.RefuseDelete("HKLM\\SOFTWARE\\Tarnwick\\Quillfen\\B");
        },
-       kGamePath, false, {kGameKey, "HKLM\\SOFTWARE\\Tarnwick\\Quillfen\\B"},
+       kGamePath,
+       false,
+       {kGameKey, "HKLM\\SOFTWARE\\Tarnwick\\Quillfen\\B"},
        {"HKLM\\SOFTWARE\\Tarnwick\\Quillfen\\A"}},
       {"a name that cannot be fetched is skipped, the rest go on",
        [](FakeRegistry& f) {
@@ -402,22 +476,34 @@ TEST_F(TRegistryTest, DeleteKeyGivesTrueOnlyWhenTheKeyItselfIsDeleted) {
          f.AddKey("HKLM\\SOFTWARE\\Tarnwick\\Quillfen\\C");
          f.RefuseEnum(kGameKey, 1);
        },
-       kGamePath, false, {kGameKey, "HKLM\\SOFTWARE\\Tarnwick\\Quillfen\\B"},
+       kGamePath,
+       false,
+       {kGameKey, "HKLM\\SOFTWARE\\Tarnwick\\Quillfen\\B"},
        {"HKLM\\SOFTWARE\\Tarnwick\\Quillfen\\A", "HKLM\\SOFTWARE\\Tarnwick\\Quillfen\\C"}},
       {"a key that cannot be opened is still deleted when it has no subkeys",
        [](FakeRegistry& f) {
          f.AddKey(kGameKey);
          f.RefuseOpen(kGameKey);
        },
-       kGamePath, true, {kMakerKey}, {kGameKey}},
+       kGamePath,
+       true,
+       {kMakerKey},
+       {kGameKey}},
       {"a key that cannot be opened keeps its subkeys and stays",
        [](FakeRegistry& f) {
          f.AddKey("HKLM\\SOFTWARE\\Tarnwick\\Quillfen\\Sub");
          f.RefuseOpen(kGameKey);
        },
-       kGamePath, false, {"HKLM\\SOFTWARE\\Tarnwick\\Quillfen\\Sub"}, {}},
-      {"the root itself is never deleted", [](FakeRegistry& f) { f.AddKey(kGameKey); }, "\\", false,
-       {kGameKey}, {}},
+       kGamePath,
+       false,
+       {"HKLM\\SOFTWARE\\Tarnwick\\Quillfen\\Sub"},
+       {}},
+      {"the root itself is never deleted",
+       [](FakeRegistry& f) { f.AddKey(kGameKey); },
+       "\\",
+       false,
+       {kGameKey},
+       {}},
   };
   for (const Case& c : cases) {
     FakeRegistry f;

@@ -1,0 +1,245 @@
+// The registry adapter and the accessor over it, against the real (Wine) registry. Each test works
+// in a scratch key of its own under HKCU\Software\QuillfenTests and removes it afterwards; the
+// checks read back with the raw W functions, so they do not trust the code under test.
+#include "win32/Win32Registry.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "toolkit/TRegistry.h"
+#include "win32/Utf.h"
+
+namespace qf {
+namespace {
+
+struct RawValue {
+  LSTATUS status = ERROR_FILE_NOT_FOUND;
+  DWORD type = 0;
+  std::vector<BYTE> bytes;
+};
+
+RawValue ReadRaw(HKEY root, const std::wstring& path, const std::wstring& name) {
+  RawValue value;
+  HKEY key = nullptr;
+  value.status = RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key);
+  if (value.status != ERROR_SUCCESS) return value;
+  DWORD size = 0;
+  value.status = RegQueryValueExW(key, name.c_str(), nullptr, &value.type, nullptr, &size);
+  if (value.status == ERROR_SUCCESS) {
+    value.bytes.resize(size);
+    value.status = RegQueryValueExW(key, name.c_str(), nullptr, &value.type, value.bytes.data(), &size);
+    value.bytes.resize(size);
+  }
+  RegCloseKey(key);
+  return value;
+}
+
+std::vector<BYTE> WideBytes(const std::wstring& text) {
+  const auto* first = reinterpret_cast<const BYTE*>(text.c_str());
+  return std::vector<BYTE>(first, first + (text.size() + 1) * sizeof(wchar_t));
+}
+
+bool RawKeyExists(HKEY root, const std::wstring& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+class Win32RegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    scratch_ = L"Software\\QuillfenTests\\" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+               std::to_wstring(counter.QuadPart);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, scratch_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+
+  void TearDown() override {
+    RegDeleteTreeW(HKEY_CURRENT_USER, scratch_.c_str());
+    RegDeleteKeyW(HKEY_CURRENT_USER, scratch_.c_str());
+    // The parent goes too once no other run is using it.
+    RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\QuillfenTests");
+  }
+
+  // The scratch key's path as the accessor takes it: absolute from the root, UTF-8.
+  std::string Path(const std::string& below = "") const {
+    return "\\" + Narrow(scratch_) + (below.empty() ? "" : "\\" + below);
+  }
+  std::wstring WidePath(const std::wstring& below = L"") const {
+    return scratch_ + (below.empty() ? L"" : L"\\" + below);
+  }
+
+  Win32Registry api;
+  std::wstring scratch_;
+};
+
+TEST_F(Win32RegistryTest, OpenWithCreateMakesEveryMissingKeyAboveAndWithoutCreateFindsNothing) {
+  TRegistry registry(api);
+  EXPECT_FALSE(registry.OpenKey(Path("Tarnwick\\Quillfen"), false));
+  EXPECT_FALSE(RawKeyExists(HKEY_CURRENT_USER, WidePath(L"Tarnwick")));
+
+  ASSERT_TRUE(registry.OpenKey(Path("Tarnwick\\Quillfen\\Más"), true));
+  registry.CloseKey();
+  EXPECT_TRUE(RawKeyExists(HKEY_CURRENT_USER, WidePath(L"Tarnwick\\Quillfen\\M\u00e1s")));
+
+  EXPECT_TRUE(registry.OpenKey(Path("Tarnwick\\Quillfen"), false));
+  EXPECT_TRUE(registry.HasCurrentKey());
+
+  RegKey key = 0;
+  EXPECT_EQ(api.OpenKey(kHkeyCurrentUser, Narrow(WidePath(L"Nowhere")), key), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(Win32RegistryTest, ValuesReachTheRegistryAsTheSystemStoresThem) {
+  struct Case {
+    const char* name;
+    void (*write)(TRegistry&);
+    const wchar_t* valueName;
+    DWORD type;
+    std::vector<BYTE> stored;
+  };
+  const Case cases[] = {
+      {"text with accents", [](TRegistry& r) { r.WriteString("Path", "C:\\Juegos\\instalación"); }, L"Path",
+       REG_SZ, WideBytes(L"C:\\Juegos\\instalaci\u00f3n")},
+      {"empty text", [](TRegistry& r) { r.WriteString("Date", ""); }, L"Date", REG_SZ, WideBytes(L"")},
+      {"accented value name", [](TRegistry& r) { r.WriteString("Versión", "1"); }, L"Versi\u00f3n", REG_SZ,
+       WideBytes(L"1")},
+      {"true", [](TRegistry& r) { r.WriteBool("Installed", true); }, L"Installed", REG_DWORD, {1, 0, 0, 0}},
+      {"false", [](TRegistry& r) { r.WriteBool("Installed", false); }, L"Installed", REG_DWORD, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    TRegistry registry(api);
+    ASSERT_TRUE(registry.OpenKey(Path(), false)) << c.name;
+    c.write(registry);
+    registry.CloseKey();
+    const RawValue raw = ReadRaw(HKEY_CURRENT_USER, scratch_, c.valueName);
+    ASSERT_EQ(raw.status, ERROR_SUCCESS) << c.name;
+    EXPECT_EQ(raw.type, c.type) << c.name;
+    EXPECT_EQ(raw.bytes, c.stored) << c.name;
+  }
+}
+
+TEST_F(Win32RegistryTest, ValuesStoredByTheSystemReadBackAsStored) {
+  struct Case {
+    const char* name;
+    DWORD type;
+    std::vector<BYTE> stored;
+    std::string text;   // ReadString's result, when `error` is empty
+    std::string error;  // what ReadString raises
+  };
+  const Case cases[] = {
+      {"REG_SZ with accents", REG_SZ, WideBytes(L"instalaci\u00f3n"), "instalación", ""},
+      {"REG_EXPAND_SZ stays unexpanded", REG_EXPAND_SZ, WideBytes(L"%ProgramFiles%\\Tarnwick"),
+       "%ProgramFiles%\\Tarnwick", ""},
+      {"REG_SZ stops at its first zero", REG_SZ, WideBytes(std::wstring(L"ab\0cd", 5)), "ab", ""},
+      {"REG_SZ stored without its zero", REG_SZ, {'a', 0, 'b', 0}, "ab", ""},
+      {"REG_SZ of size 0", REG_SZ, {}, "", ""},
+      {"REG_DWORD", REG_DWORD, {1, 0, 0, 0}, "", "Invalid data type for 'Value'"},
+  };
+  for (const Case& c : cases) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, scratch_.c_str(), 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, L"Value", 0, c.type, c.stored.empty() ? nullptr : c.stored.data(),
+                             static_cast<DWORD>(c.stored.size())),
+              ERROR_SUCCESS)
+        << c.name;
+    RegCloseKey(key);
+
+    TRegistry registry(api);
+    ASSERT_TRUE(registry.OpenKey(Path(), false)) << c.name;
+    std::string text;
+    std::string error;
+    try {
+      text = registry.ReadString("Value");
+    } catch (const ERegistryException& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, c.error) << c.name;
+    EXPECT_EQ(text, c.text) << c.name;
+  }
+}
+
+TEST_F(Win32RegistryTest, TheAdapterHandsTextOverAsUtf8WithOneZeroByte) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, scratch_.c_str(), 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  const std::vector<BYTE> stored = WideBytes(L"%USERPROFILE%\\instalaci\u00f3n");
+  ASSERT_EQ(
+      RegSetValueExW(key, L"Programs", 0, REG_EXPAND_SZ, stored.data(), static_cast<DWORD>(stored.size())),
+      ERROR_SUCCESS);
+  std::uint32_t type = 0;
+  std::vector<std::uint8_t> data;
+  EXPECT_EQ(api.QueryValue(reinterpret_cast<RegKey>(key), "Programs", type, data), ERROR_SUCCESS);
+  RegCloseKey(key);
+  const std::string expected = "%USERPROFILE%\\instalación";
+  std::vector<std::uint8_t> expectedBytes(expected.begin(), expected.end());
+  expectedBytes.push_back(0);
+  EXPECT_EQ(type, static_cast<std::uint32_t>(REG_EXPAND_SZ));
+  EXPECT_EQ(data, expectedBytes);
+}
+
+TEST_F(Win32RegistryTest, ReadBoolReadsTheSystemsDwords) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, scratch_.c_str(), 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  const DWORD two = 2;
+  RegSetValueExW(key, L"Installed", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&two), sizeof two);
+  const std::vector<BYTE> one = WideBytes(L"1");
+  RegSetValueExW(key, L"AsText", 0, REG_SZ, one.data(), static_cast<DWORD>(one.size()));
+  RegCloseKey(key);
+
+  TRegistry registry(api);
+  ASSERT_TRUE(registry.OpenKey(Path(), false));
+  EXPECT_TRUE(registry.ReadBool("Installed"));
+  EXPECT_THROW(registry.ReadBool("AsText"), ERegistryException);
+  EXPECT_THROW(registry.ReadBool("Missing"), ERegistryException);
+}
+
+// The install reads this very value; a fresh prefix stores it as REG_EXPAND_SZ.
+TEST_F(Win32RegistryTest, ProgramFilesPathReadsWithItsReferenceUnexpanded) {
+  const RawValue raw =
+      ReadRaw(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", L"ProgramFilesPath");
+  ASSERT_EQ(raw.status, ERROR_SUCCESS);
+  ASSERT_EQ(raw.type, static_cast<DWORD>(REG_EXPAND_SZ));
+  const std::wstring stored(reinterpret_cast<const wchar_t*>(raw.bytes.data()));
+
+  TRegistry registry(api);
+  registry.SetRootKey(kHkeyLocalMachine);
+  ASSERT_TRUE(registry.OpenKey("\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion", false));
+  const std::string text = registry.ReadString("ProgramFilesPath");
+  EXPECT_EQ(text, Narrow(stored));
+  EXPECT_NE(text.find('%'), std::string::npos) << text;
+}
+
+TEST_F(Win32RegistryTest, DeleteKeyRemovesANestedTreeAndKeepsItsParent) {
+  for (const wchar_t* below : {L"Game\\A\\A1\\Deep", L"Game\\A\\A2", L"Game\\B", L"Game\\C\\C1"}) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, WidePath(below).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD zero = 0;
+    RegSetValueExW(key, L"Installed", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), sizeof zero);
+    RegCloseKey(key);
+  }
+
+  TRegistry registry(api);
+  // The current key stays open and usable across the delete.
+  ASSERT_TRUE(registry.OpenKey(Path(), false));
+  EXPECT_TRUE(registry.DeleteKey(Path("Game")));
+  EXPECT_FALSE(RawKeyExists(HKEY_CURRENT_USER, WidePath(L"Game")));
+  EXPECT_TRUE(RawKeyExists(HKEY_CURRENT_USER, scratch_));
+  registry.WriteBool("Installed", true);
+  EXPECT_EQ(ReadRaw(HKEY_CURRENT_USER, scratch_, L"Installed").bytes, (std::vector<BYTE>{1, 0, 0, 0}));
+
+  EXPECT_FALSE(registry.DeleteKey(Path("Game")));
+}
+
+}  // namespace
+}  // namespace qf
