@@ -1,0 +1,55 @@
+#include "toolkit/RegionData.h"
+
+namespace qf {
+namespace {
+
+constexpr std::size_t kCountSize = 4;
+constexpr std::uint32_t kHeaderSize = 32;
+constexpr std::uint32_t kRectanglesType = 1;  // RDH_RECTANGLES
+constexpr std::uint32_t kRectSize = 16;
+
+// Little-endian whatever the host's order: the blob is a Windows structure.
+std::uint32_t U32At(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+         std::uint32_t{p[3]} << 24;
+}
+
+std::int32_t I32At(const std::uint8_t* p) { return static_cast<std::int32_t>(U32At(p)); }
+
+RegionRect RectAt(const std::uint8_t* p) { return {I32At(p), I32At(p + 4), I32At(p + 8), I32At(p + 12)}; }
+
+}  // namespace
+
+std::optional<RegionView> ParseMask(const std::uint8_t* blob, std::size_t size) {
+  if (blob == nullptr || size < kCountSize) return std::nullopt;
+  const std::uint64_t n = U32At(blob);
+  if (n == 0 || n < kHeaderSize || size - kCountSize < n) return std::nullopt;
+
+  const std::uint8_t* data = blob + kCountSize;
+  const std::uint32_t headerSize = U32At(data);
+  const std::uint32_t type = U32At(data + 4);
+  const std::uint64_t count = U32At(data + 8);
+  const std::uint64_t rgnSize = U32At(data + 12);
+  // 64-bit arithmetic: a count near 2^28 must not wrap 16 * count around to a small size.
+  if (headerSize != kHeaderSize || type != kRectanglesType || rgnSize != kRectSize * count ||
+      n != kHeaderSize + rgnSize)
+    return std::nullopt;
+
+  RegionView view;
+  view.bounds = RectAt(data + 16);
+  view.rects.reserve(static_cast<std::size_t>(count));
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const RegionRect rect = RectAt(data + kHeaderSize + kRectSize * i);
+    if (rect.right < rect.left || rect.bottom < rect.top) return std::nullopt;
+    view.rects.push_back(rect);
+  }
+  return view;
+}
+
+std::optional<std::vector<std::uint8_t>> RegionBytesFromMask(const std::uint8_t* blob, std::size_t size) {
+  if (!ParseMask(blob, size)) return std::nullopt;
+  const std::uint8_t* data = blob + kCountSize;
+  return std::vector<std::uint8_t>(data, data + U32At(blob));
+}
+
+}  // namespace qf
