@@ -28,7 +28,9 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 file(GLOB QF_WINE_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/wine/*.cpp)
-add_executable(wine_tests ${QF_WINE_TEST_SOURCES})
+# The fakes are portable; adapter tests use them where the real part is not under test (the UI).
+file(GLOB QF_WINE_FAKE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/fakes/*.cpp)
+add_executable(wine_tests ${QF_WINE_TEST_SOURCES} ${QF_WINE_FAKE_SOURCES})
 target_include_directories(wine_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(wine_tests PRIVATE qf_win32 GTest::gtest_main)
 

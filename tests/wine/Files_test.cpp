@@ -1,0 +1,144 @@
+// The Win32 file-system adapter's file reads and writes, against Wine's real files: the archive
+// extraction streams through these.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "win32/Win32FileSystem.h"
+#include "wine/ScratchFolder.h"
+
+namespace qf {
+namespace {
+
+using winetest::RawAttributes;
+using winetest::RawExists;
+using winetest::RawReadFile;
+using winetest::RawWriteFile;
+using winetest::ScratchFolder;
+
+std::string Pattern(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  std::uint32_t state = seed;
+  for (auto& b : bytes) {
+    state = state * 1664525u + 1013904223u;
+    b = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+class FilesTest : public ::testing::Test {
+ protected:
+  ScratchFolder scratch{"files"};
+  Win32FileSystem files;
+};
+
+// Small pieces that gather in the buffer, pieces that overflow it and pieces bigger than it must all
+// land in order.
+TEST_F(FilesTest, WritesOfEverySizeLandInOrderAndReadBackAtAnyOffset) {
+  const std::size_t kBuffer = Win32FileSystem::kWriteBuffer;
+  const std::size_t pieces[] = {1, 7, 4096, kBuffer - 4104, 1, kBuffer, 3 * kBuffer + 5, 100, kBuffer - 1, 2};
+  std::string expected;
+  {
+    auto out = files.CreateForWrite(scratch.Path("datos.bin"));
+    ASSERT_NE(out, nullptr);
+    unsigned seed = 1;
+    for (const std::size_t size : pieces) {
+      const std::string piece = Pattern(size, seed++);
+      ASSERT_TRUE(out->Write(piece.data(), piece.size())) << size;
+      expected += piece;
+    }
+    ASSERT_TRUE(out->Close());
+  }
+  EXPECT_TRUE(RawReadFile(scratch.Path("datos.bin")) == expected) << "the bytes on disk differ";
+
+  auto in = files.OpenForRead(scratch.Path("datos.bin"));
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(in->Size(), expected.size());
+  struct Read {
+    std::uint64_t offset;
+    std::size_t count;
+    bool ok;
+  };
+  const std::uint64_t size = expected.size();
+  const Read reads[] = {{0, 16, true},      {kBuffer - 3, 9, true}, {size - 22, 22, true},
+                        {size, 0, true},    {size - 21, 22, false}, {size + 10, 1, false},
+                        {5, size - 5, true}};
+  for (const auto& read : reads) {
+    std::string got(read.count, '\0');
+    EXPECT_EQ(in->ReadAt(read.offset, got.data(), got.size()), read.ok) << read.offset << "+" << read.count;
+    if (read.ok)
+      EXPECT_TRUE(got == expected.substr(read.offset, read.count)) << read.offset << "+" << read.count;
+  }
+}
+
+TEST_F(FilesTest, CreateForWriteTruncatesAndAFileDroppedWithoutCloseKeepsItsBytes) {
+  ASSERT_TRUE(RawWriteFile(scratch.Path("a.txt"), "una línea bastante más larga"));
+  {
+    auto out = files.CreateForWrite(scratch.Path("a.txt"));
+    ASSERT_NE(out, nullptr);
+    ASSERT_TRUE(out->Write("corta", 5));
+  }
+  EXPECT_EQ(RawReadFile(scratch.Path("a.txt")), "corta");
+}
+
+TEST_F(FilesTest, ReadOnlyFileIsNeitherOverwrittenNorDeleted) {
+  ASSERT_TRUE(RawWriteFile(scratch.Path("solo.txt"), "original"));
+  ASSERT_TRUE(SetFileAttributesW(Widen(scratch.Path("solo.txt")).c_str(), FILE_ATTRIBUTE_READONLY));
+
+  EXPECT_EQ(files.CreateForWrite(scratch.Path("solo.txt")), nullptr);
+  EXPECT_FALSE(files.RemoveFile(scratch.Path("solo.txt")));
+  EXPECT_EQ(RawReadFile(scratch.Path("solo.txt")), "original");
+  EXPECT_TRUE(files.Attributes(scratch.Path("solo.txt")) & kAttrReadOnly);
+}
+
+TEST_F(FilesTest, FailuresComeBackAsResults) {
+  EXPECT_EQ(files.OpenForRead(scratch.Path("no-existe.bin")), nullptr);
+  EXPECT_EQ(files.OpenForRead(scratch.Path()), nullptr) << "a folder";
+  EXPECT_EQ(files.CreateForWrite(scratch.Path("no-existe\\x.bin")), nullptr);
+  EXPECT_EQ(files.ListFolder(scratch.Path("no-existe\\*.*")), nullptr);
+  EXPECT_EQ(files.Attributes(scratch.Path("no-existe")), kInvalidAttributes);
+  EXPECT_FALSE(files.MakeFolder(scratch.Path("no-existe\\sub")));
+  EXPECT_TRUE(files.MakeFolder(scratch.Path("sub")));
+  EXPECT_FALSE(files.MakeFolder(scratch.Path("sub"))) << "already there";
+  EXPECT_TRUE(files.Attributes(scratch.Path("sub")) & kAttrDirectory);
+}
+
+TEST_F(FilesTest, ListingGivesEveryEntryWithItsAttributesAndNamesInUtf8) {
+  ASSERT_TRUE(files.MakeFolder(scratch.Path(".cache")));
+  ASSERT_TRUE(RawWriteFile(scratch.Path("Año.txt"), "x"));
+  ASSERT_TRUE(RawWriteFile(scratch.Path("oculto"), "x"));
+  ASSERT_TRUE(SetFileAttributesW(Widen(scratch.Path("oculto")).c_str(), FILE_ATTRIBUTE_HIDDEN));
+
+  auto listing = files.ListFolder(scratch.Path("*.*"));
+  ASSERT_NE(listing, nullptr);
+  std::vector<std::string> seen;
+  FolderEntry entry;
+  while (listing->Next(entry)) {
+    seen.push_back(entry.name);
+    if (entry.name == ".cache") EXPECT_TRUE(entry.attributes & kAttrDirectory);
+    if (entry.name == "oculto") EXPECT_TRUE(entry.attributes & kAttrHidden);
+  }
+  EXPECT_FALSE(listing->Next(entry)) << "stays at the end";
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{".", "..", ".cache", "Año.txt", "oculto"}));
+}
+
+TEST_F(FilesTest, CurrentFolderRoundTripsAndTheCurrentFolderCannotBeRemoved) {
+  const std::string before = files.CurrentFolder();
+  ASSERT_FALSE(before.empty());
+  ASSERT_TRUE(files.MakeFolder(scratch.Path("Peña")));
+  ASSERT_TRUE(files.SetCurrentFolder(scratch.Path("Peña")));
+  EXPECT_EQ(files.CurrentFolder(), scratch.Path("Peña"));
+  EXPECT_FALSE(files.RemoveFolder(scratch.Path("Peña")));
+  ASSERT_TRUE(files.SetCurrentFolder(before));
+  EXPECT_TRUE(files.RemoveFolder(scratch.Path("Peña")));
+  EXPECT_FALSE(RawExists(scratch.Path("Peña")));
+  EXPECT_FALSE(files.SetCurrentFolder(scratch.Path("no-existe")));
+}
+
+}  // namespace
+}  // namespace qf
