@@ -1,0 +1,100 @@
+# Shared by the developer scripts: paths, the Wine environment, project-owned Wine prefixes and a
+# private X display. Source it; it defines functions and sets variables, and runs nothing else.
+
+QF_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+QF_BUILD="$QF_ROOT/build"
+QF_WINE_DIR="$QF_BUILD/wine"
+QF_TEMPLATE="$QF_WINE_DIR/template"
+QF_JOBS="${QF_JOBS:-$(nproc)}"
+
+# Only the 64-bit Wine runs on this kernel; call its binaries directly so that no wrapper picks
+# the 32-bit loader. Quiet output, and no .NET or browser download prompts in a new prefix.
+export WINE="${WINE:-/usr/lib/wine/wine64}"
+export WINESERVER="${WINESERVER:-/usr/lib/wine/wineserver64}"
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree=;mshtml=}"
+export WINEARCH=win64
+
+qf_log() { printf '%s: %s\n' "${QF_SCRIPT:-qf}" "$*" >&2; }
+qf_die() { qf_log "error: $*"; exit 1; }
+
+# --- clean-up -------------------------------------------------------------------------------------
+# Every script that starts something registers how to stop it; one EXIT trap runs them all, last
+# registered first.
+QF_CLEANUPS=()
+qf_on_exit() { QF_CLEANUPS+=("$*"); }
+qf_run_cleanups() {
+  local i
+  for ((i = ${#QF_CLEANUPS[@]} - 1; i >= 0; i--)); do eval "${QF_CLEANUPS[i]}" >/dev/null 2>&1 || true; done
+  QF_CLEANUPS=()
+}
+trap qf_run_cleanups EXIT
+trap 'exit 130' INT TERM
+
+# --- Wine prefixes --------------------------------------------------------------------------------
+# A pristine prefix is made once with wineboot (several seconds) and kept as a template; each user
+# of a fresh prefix gets a copy of it (a couple of seconds). The lock keeps two scripts from
+# building the template at the same time.
+qf_template_prefix() {
+  mkdir -p "$QF_WINE_DIR"
+  (
+    flock 9
+    if [[ ! -f "$QF_TEMPLATE/.qf-ready" ]]; then
+      qf_log "making the template Wine prefix (once)"
+      rm -rf "$QF_TEMPLATE"
+      WINEPREFIX="$QF_TEMPLATE" "$WINE" wineboot -i >/dev/null 2>&1 || true
+      WINEPREFIX="$QF_TEMPLATE" "$WINESERVER" -w
+      [[ -f "$QF_TEMPLATE/system.reg" ]] || { echo "wineboot made no registry in $QF_TEMPLATE" >&2; exit 1; }
+      touch "$QF_TEMPLATE/.qf-ready"
+    fi
+  ) 9>"$QF_WINE_DIR/.template.lock" || qf_die "could not make the template Wine prefix"
+}
+
+# qf_fresh_prefix DIR: DIR becomes a new copy of the template (whatever was there is removed).
+qf_fresh_prefix() {
+  local dir="$1"
+  qf_template_prefix
+  qf_stop_prefix "$dir"
+  rm -rf "$dir"
+  mkdir -p "$(dirname "$dir")"
+  cp -a "$QF_TEMPLATE" "$dir"
+  rm -f "$dir/.qf-ready"
+}
+
+# qf_stop_prefix DIR: ends every Wine process of that prefix and waits for its server to finish.
+qf_stop_prefix() {
+  [[ -d "$1" ]] || return 0
+  WINEPREFIX="$1" "$WINESERVER" -k >/dev/null 2>&1 || true
+  WINEPREFIX="$1" "$WINESERVER" -w >/dev/null 2>&1 || true
+}
+
+# --- X display ------------------------------------------------------------------------------------
+# qf_display_reachable: true when $DISPLAY names a display we can talk to.
+qf_display_reachable() {
+  [[ -n "${DISPLAY:-}" ]] && xdotool getdisplaygeometry >/dev/null 2>&1
+}
+
+# qf_start_xvfb: starts a private Xvfb on a free display and exports DISPLAY. The white root
+# (-wr) makes pixels outside the installer's shaped window easy to tell from its black.
+qf_start_xvfb() {
+  local fdfile pid n
+  fdfile="$(mktemp)"
+  Xvfb -displayfd 9 -screen 0 1024x768x24 -wr -nolisten tcp -noreset 9>"$fdfile" >/dev/null 2>&1 &
+  pid=$!
+  qf_on_exit "kill $pid; wait $pid; rm -f '$fdfile'"
+  for ((n = 0; n < 100; n++)); do
+    [[ -s "$fdfile" ]] && break
+    kill -0 "$pid" 2>/dev/null || qf_die "Xvfb did not start"
+    sleep 0.1
+  done
+  [[ -s "$fdfile" ]] || qf_die "Xvfb gave no display number"
+  export DISPLAY=":$(tr -d '[:space:]' <"$fdfile")"
+  QF_XVFB_PID=$pid
+  qf_log "Xvfb running on $DISPLAY"
+}
+
+# --- Python ---------------------------------------------------------------------------------------
+# The system interpreter, so that a developer's own Python set-up plays no part.
+qf_python() {
+  if [[ -x /usr/bin/python3 ]]; then /usr/bin/python3 "$@"; else python3 "$@"; fi
+}

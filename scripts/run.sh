@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds everything, assembles the distribution folder (build/dist: quillfen-setup.exe beside
+# quillfen.zip) and starts the installer in the project's own Wine prefix.
+#   With a display: the installer opens on it and is yours to use. The prefix build/wine/prefix-run
+#   is kept between runs (so an install can be followed by an uninstall); --fresh starts it anew.
+#   Without one (or with --headless): the installer runs on a private Xvfb in a new prefix, a
+#   walk-through presses through it, and the screenshot of each look lands in build/run/.
+# Usage: scripts/run.sh [--fresh] [--headless]
+set -euo pipefail
+QF_SCRIPT=run
+source "$(dirname "$0")/lib/common.sh"
+
+fresh=0 headless=0
+for arg in "$@"; do
+  case "$arg" in
+    --fresh) fresh=1 ;;
+    --headless) headless=1 ;;
+    *) qf_die "usage: scripts/run.sh [--fresh] [--headless]" ;;
+  esac
+done
+
+"$QF_ROOT/scripts/install-deps.sh"
+"$QF_ROOT/scripts/build.sh"
+"$QF_ROOT/scripts/make-dist.sh"
+dist="$QF_BUILD/dist"
+
+if ((!headless)) && qf_display_reachable; then
+  prefix="$QF_WINE_DIR/prefix-run"
+  if ((fresh)) || [[ ! -f "$prefix/system.reg" ]]; then qf_fresh_prefix "$prefix"; fi
+  qf_log "starting the installer on $DISPLAY (prefix $prefix)"
+  cd "$dist"
+  code=0
+  WINEPREFIX="$prefix" "$WINE" quillfen-setup.exe || code=$?
+  qf_log "the installer ended with code $code"
+  exit "$code"
+fi
+
+prefix="$QF_WINE_DIR/prefix-run-headless"
+qf_fresh_prefix "$prefix"
+qf_on_exit "qf_stop_prefix '$prefix'"
+qf_start_xvfb
+qf_log "no display: walking through the installer on $DISPLAY"
+qf_python "$QF_ROOT/tests/e2e/walkthrough.py" --prefix "$prefix" --dist "$dist" --out "$QF_BUILD/run"

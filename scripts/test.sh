@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Runs every test: installs the packages, builds the three presets (the i686 build must compile and
+# link), then runs each layer and prints a per-layer table and one line "N passed, N failed".
+#   unit   native GoogleTest over the portable logic (build/native/unit_tests)
+#   wine   the Win32 adapters against Wine's real registry, files and shell (wine_tests.exe)
+#   fuzz   the fuzz targets' smoke run (scripts/fuzz.sh, when present)
+#   bench  the extraction benchmark at its small size (scripts/bench-extract.sh, when present)
+#   e2e    the real installer under Wine + Xvfb, driven with the mouse (tests/e2e/run_e2e.py)
+# Exits 1 when any test failed. Logs: build/test-logs/; screenshots of failing end-to-end tests:
+# build/e2e-artifacts/.
+# Usage: scripts/test.sh [layer...]   (default: all)
+set -uo pipefail
+QF_SCRIPT=test
+source "$(dirname "$0")/lib/common.sh"
+cd "$QF_ROOT"
+
+all_layers=(unit wine fuzz bench e2e)
+layers=("$@")
+((${#layers[@]})) || layers=("${all_layers[@]}")
+logs="$QF_BUILD/test-logs"
+
+declare -A passed failed
+order=()
+
+summary() {
+  local total_p=0 total_f=0 l
+  printf '\n%-8s %7s %7s\n' layer passed failed
+  for l in "${order[@]}"; do
+    printf '%-8s %7d %7d\n' "$l" "${passed[$l]}" "${failed[$l]}"
+    total_p=$((total_p + passed[$l])) total_f=$((total_f + failed[$l]))
+  done
+  if [[ -d "$QF_BUILD/e2e-artifacts" ]] && [[ -n "$(ls -A "$QF_BUILD/e2e-artifacts" 2>/dev/null)" ]]; then
+    echo "screenshots of failing end-to-end tests: $QF_BUILD/e2e-artifacts"
+  fi
+  echo "logs: $logs"
+  echo "$total_p passed, $total_f failed"
+  ((total_f == 0))
+}
+
+# record LAYER EXIT_CODE LOG: takes the counts from the log. A runner that prints
+# "N passed, N failed" is believed; a GoogleTest report is read from its PASSED/FAILED lines;
+# otherwise the layer counts as one test. A non-zero exit with no failure counted is one failure,
+# so a crash never passes.
+record() {
+  local layer="$1" code="$2" log="$3" p=0 f=0 line
+  line="$(tr -d '\r' <"$log" | grep -E '^[0-9]+ passed, [0-9]+ failed$' | tail -1)"
+  if [[ -n "$line" ]]; then
+    p="${line%% passed*}"; f="${line#*, }"; f="${f%% failed*}"
+  elif tr -d '\r' <"$log" | grep -qE '^\[  PASSED  \] [0-9]+ test'; then
+    p="$(tr -d '\r' <"$log" | sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?.*/\1/p' | awk '{s+=$1} END {print s+0}')"
+    f="$(tr -d '\r' <"$log" | sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below.*/\1/p' | awk '{s+=$1} END {print s+0}')"
+  elif ((code == 0)); then
+    p=1
+  fi
+  ((code != 0 && f == 0)) && f=1
+  passed[$layer]=$p failed[$layer]=$f
+  order+=("$layer")
+  qf_log "$layer: $p passed, $f failed (exit $code)"
+}
+
+# run_layer LAYER TIMEOUT COMMAND...: runs it with its output shown and kept in the layer's log.
+run_layer() {
+  local layer="$1" limit="$2" code=0
+  shift 2
+  qf_log "--- $layer: $*"
+  timeout --kill-after=30 "$limit" "$@" 2>&1 | tee "$logs/$layer.log"
+  code=${PIPESTATUS[0]}
+  ((code == 124)) && echo "$layer: stopped after ${limit}" | tee -a "$logs/$layer.log"
+  record "$layer" "$code" "$logs/$layer.log"
+}
+
+wants() { local l; for l in "${layers[@]}"; do [[ "$l" == "$1" ]] && return 0; done; return 1; }
+
+"$QF_ROOT/scripts/install-deps.sh" || qf_die "installing the packages failed"
+mkdir -p "$logs"
+if ! "$QF_ROOT/scripts/build.sh" 2>&1 | tee "$logs/build.log"; then
+  passed[build]=0 failed[build]=1 order+=(build)
+  qf_log "the build failed; no test ran"
+  summary
+  exit 1
+fi
+
+if wants wine || wants e2e; then
+  qf_start_xvfb
+  qf_template_prefix
+fi
+
+if wants unit; then
+  run_layer unit 15m bash -c 'cd build/native && exec ./unit_tests'
+fi
+
+if wants wine; then
+  wine_prefix="$QF_WINE_DIR/prefix-wine-tests"
+  qf_fresh_prefix "$wine_prefix"
+  qf_on_exit "qf_stop_prefix '$wine_prefix'"
+  run_layer wine 20m env WINEPREFIX="$wine_prefix" bash -c 'cd build/win64 && exec "$WINE" wine_tests.exe'
+fi
+
+if wants fuzz && [[ -x scripts/fuzz.sh ]]; then
+  run_layer fuzz 15m scripts/fuzz.sh --smoke
+fi
+
+if wants bench && [[ -x scripts/bench-extract.sh ]]; then
+  run_layer bench 10m scripts/bench-extract.sh --small
+fi
+
+if wants e2e; then
+  rm -rf "$QF_BUILD/e2e-artifacts"
+  qf_on_exit 'for p in "$QF_WINE_DIR"/e2e/*/; do qf_stop_prefix "$p"; done'
+  "$QF_ROOT/scripts/make-dist.sh" || qf_die "assembling build/dist failed"
+  run_layer e2e 30m "$(command -v /usr/bin/python3 || command -v python3)" -u tests/e2e/run_e2e.py
+fi
+
+summary

@@ -1,0 +1,397 @@
+"""Drives the real quillfen-setup.exe under Wine on an X display, as a user would.
+
+Standard library only. The display comes from $DISPLAY (scripts/test.sh starts a private Xvfb,
+1024x768, white root); prefixes are copies of the project's template prefix (scripts/lib/common.sh).
+Everything the installer shows is read back from outside: X window geometry (xdotool), screen
+pixels (ImageMagick's import), window texts and regions (e2e_probe.exe, run in the same prefix).
+"""
+
+import json
+import os
+import re
+import shutil
+import struct
+import subprocess
+import time
+import zlib
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+BUILD = ROOT / "build"
+BIN = Path(os.environ.get("QF_BIN", BUILD / "win64"))
+DIST = Path(os.environ.get("QF_DIST", BUILD / "dist"))
+ARTIFACTS = Path(os.environ.get("QF_E2E_ARTIFACTS", BUILD / "e2e-artifacts"))
+PREFIXES = Path(os.environ.get("QF_E2E_PREFIXES", BUILD / "wine" / "e2e"))
+COMMON_SH = ROOT / "scripts" / "lib" / "common.sh"
+RESOURCES = ROOT / "resources"
+
+WINE = os.environ.get("WINE", "/usr/lib/wine/wine64")
+WINESERVER = os.environ.get("WINESERVER", "/usr/lib/wine/wineserver64")
+
+TITLE = "Setup - Quillfen [www.tarnwick.example]"
+WINDOW_CLASS = "QuillfenSetupWindow"
+DIALOG_CLASS = "#32770"
+WINDOW_SIZE = (638, 342)
+GAME_KEY = r"HKLM\SOFTWARE\Tarnwick\Quillfen"
+MAKER_KEY = r"HKLM\SOFTWARE\Tarnwick"
+
+
+class HarnessError(AssertionError):
+    """Something the harness waited for did not happen; a test failure, not a crash."""
+
+
+def wait_until(condition, timeout, what, interval=0.1):
+    """Polls condition() until it gives a true value, which is returned; HarnessError on timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise HarnessError(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+def _run(args, env=None, timeout=60, check=True, input=None):
+    proc = subprocess.run([str(a) for a in args], env=env, capture_output=True, text=True, timeout=timeout,
+                          input=input)
+    if check and proc.returncode != 0:
+        raise HarnessError(f"{' '.join(map(str, args))} exited {proc.returncode}: {proc.stderr.strip()}")
+    return proc
+
+
+# --- Wine prefixes -------------------------------------------------------------------------------
+
+
+class Prefix:
+    """A Wine prefix of the test's own, copied from the project's template. A bare name lands
+    under build/wine/e2e/; an absolute path is used as it is."""
+
+    def __init__(self, name):
+        self.path = PREFIXES / name  # an absolute name replaces the base
+        self.env = dict(os.environ)
+        self.env.update(WINEPREFIX=str(self.path), WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree=;mshtml=",
+                        WINEARCH="win64")
+
+    def make_fresh(self):
+        _run(["bash", "-c", 'source "$0" && qf_fresh_prefix "$1"', COMMON_SH, self.path], timeout=600)
+        return self
+
+    def wine(self, *args, timeout=60, check=True, cwd=None):
+        proc = subprocess.run([WINE, *map(str, args)], env=self.env, capture_output=True, timeout=timeout,
+                              cwd=cwd)
+        out = proc.stdout.decode("utf-8", "replace")
+        if check and proc.returncode != 0:
+            raise HarnessError(f"wine {' '.join(map(str, args))} exited {proc.returncode}: {out.strip()}")
+        return proc.returncode, out
+
+    def start(self, exe, cwd):
+        return subprocess.Popen([WINE, str(exe)], env=self.env, cwd=str(cwd), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+
+    def stop(self):
+        """Ends every process of the prefix and waits until its server has written the registry."""
+        subprocess.run([WINESERVER, "-k"], env=self.env, capture_output=True)
+        subprocess.run([WINESERVER, "-w"], env=self.env, capture_output=True)
+
+    def remove(self):
+        self.stop()
+        shutil.rmtree(self.path, ignore_errors=True)
+
+    # Registry, through Wine's own reg.exe (the 64-bit view, the one the x86_64 installer sees).
+    def reg_add(self, key, name, kind, data):
+        self.wine("reg", "add", key, "/v", name, "/t", kind, "/d", data, "/f")
+
+    def reg_delete_key(self, key):
+        self.wine("reg", "delete", key, "/f", check=False)
+
+    def reg_query(self, key, name):
+        """(type, data) of the value as reg.exe prints it, or None when the key or value is missing."""
+        code, out = self.wine("reg", "query", key, "/v", name, check=False)
+        if code != 0:
+            return None
+        for line in out.splitlines():
+            parts = line.strip().split(None, 2)
+            if len(parts) >= 2 and parts[0].lower() == name.lower() and parts[1].startswith("REG_"):
+                return parts[1], parts[2] if len(parts) > 2 else ""
+        return None
+
+    # The probe, in the same prefix so that it sees the installer's windows.
+    def probe(self, *args, timeout=30):
+        """Runs e2e_probe.exe; gives (exit code, list of JSON objects it printed)."""
+        code, out = self.wine(BIN / "e2e_probe.exe", *args, timeout=timeout, check=False)
+        rows = [json.loads(line) for line in out.splitlines() if line.startswith("{")]
+        return code, rows
+
+
+# --- Screen --------------------------------------------------------------------------------------
+
+
+class Image:
+    """An RGB picture: the screen, or a bitmap from resources/."""
+
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, rgb
+
+    def pixel(self, x, y):
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            raise IndexError(f"pixel ({x}, {y}) outside {self.width}x{self.height}")
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i:i + 3])
+
+    def crop(self, x, y, w, h):
+        rows = [self.rgb[((y + r) * self.width + x) * 3:((y + r) * self.width + x + w) * 3] for r in range(h)]
+        return Image(w, h, b"".join(rows))
+
+    def matching_fraction(self, other):
+        """Share of pixels equal in both pictures of one size."""
+        if (self.width, self.height) != (other.width, other.height):
+            raise ValueError("pictures differ in size")
+        same = sum(1 for i in range(0, len(self.rgb), 3) if self.rgb[i:i + 3] == other.rgb[i:i + 3])
+        return same / (self.width * self.height)
+
+    def count(self, predicate):
+        return sum(1 for i in range(0, len(self.rgb), 3) if predicate(tuple(self.rgb[i:i + 3])))
+
+    def save_png(self, path):
+        path = Path(path)
+        path.parent.mkdir(parents=True, exist_ok=True)
+        stride = self.width * 3
+        raw = b"".join(b"\0" + self.rgb[r * stride:(r + 1) * stride] for r in range(self.height))
+
+        def chunk(tag, data):
+            return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data))
+
+        png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
+        png += chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b"")
+        path.write_bytes(png)
+        return path
+
+
+def screenshot():
+    """The whole X screen, read through a binary PPM from ImageMagick's import."""
+    data = subprocess.run(["import", "-window", "root", "ppm:-"], capture_output=True, check=True,
+                          timeout=30).stdout
+    m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+    if not m or m.group(3) != b"255":
+        raise HarnessError("import gave no 8-bit PPM")
+    w, h = int(m.group(1)), int(m.group(2))
+    return Image(w, h, data[m.end():m.end() + w * h * 3])
+
+
+def screen_size():
+    out = _run(["xdotool", "getdisplaygeometry"]).stdout.split()
+    return int(out[0]), int(out[1])
+
+
+def load_bmp(path):
+    """A bottom-up or top-down uncompressed 24-bit BMP."""
+    data = Path(path).read_bytes()
+    if data[:2] != b"BM":
+        raise ValueError(f"{path}: not a BMP")
+    offset = struct.unpack_from("<I", data, 10)[0]
+    width, height, _, bpp, compression = struct.unpack_from("<iiHHI", data, 18)
+    if bpp != 24 or compression != 0:
+        raise ValueError(f"{path}: {bpp} bits, compression {compression}; expected plain 24-bit")
+    stride = (width * 3 + 3) & ~3
+    rows = []
+    for r in range(abs(height)):
+        src = r if height < 0 else abs(height) - 1 - r
+        line = data[offset + src * stride:offset + src * stride + width * 3]
+        rows.append(bytes(b for i in range(0, len(line), 3) for b in (line[i + 2], line[i + 1], line[i])))
+    return Image(width, abs(height), b"".join(rows))
+
+
+# --- Resources -----------------------------------------------------------------------------------
+
+
+def resource_file(resource_id):
+    """The file that resources/quillfen-setup.rc names for a resource id, or None."""
+    rc = RESOURCES / "quillfen-setup.rc"
+    if not rc.exists():
+        return None
+    m = re.search(rf'^\s*{re.escape(resource_id)}\s+\w+\s+"([^"]+)"', rc.read_text(errors="replace"), re.M)
+    if not m:
+        return None
+    path = (rc.parent / m.group(1)).resolve()
+    return path if path.exists() else None
+
+
+def load_mask(path):
+    """The stored window region: (bounding box, list of rectangles), each (left, top, right, bottom)."""
+    data = Path(path).read_bytes()
+    n, size, kind, count, rgn_size = struct.unpack_from("<IIIII", data, 0)
+    if n == 0:
+        return None, []
+    bbox = struct.unpack_from("<iiii", data, 20)
+    rects = [struct.unpack_from("<iiii", data, 36 + 16 * i) for i in range(count)]
+    return bbox, rects
+
+
+# --- The installer -------------------------------------------------------------------------------
+
+
+class Installer:
+    """One run of quillfen-setup.exe from the distribution folder, in a prefix."""
+
+    def __init__(self, prefix, dist=DIST):
+        self.prefix = prefix
+        self.dist = Path(dist)
+        self.proc = None
+        self.window = None
+
+    def start(self, timeout=60):
+        exe = self.dist / "quillfen-setup.exe"
+        if not exe.exists():
+            raise HarnessError(f"{exe} is missing: run scripts/make-dist.sh")
+        self.proc = self.prefix.start(exe, self.dist)
+        self.window = self.find_window(timeout)
+        return self
+
+    def find_window(self, timeout=60):
+        def found():
+            if self.proc.poll() is not None:
+                raise HarnessError(f"the installer exited with code {self.proc.returncode} before its window showed")
+            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Setup - Quillfen"],
+                                 capture_output=True, text=True).stdout.split()
+            return out[0] if out else None
+
+        return wait_until(found, timeout, "the installer's window")
+
+    def running(self):
+        return self.proc is not None and self.proc.poll() is None
+
+    def geometry(self):
+        """(x, y, width, height) of the installer's X window on the screen."""
+        out = _run(["xdotool", "getwindowgeometry", "--shell", self.window]).stdout
+        g = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
+
+    def title(self):
+        return _run(["xdotool", "getwindowname", self.window]).stdout.rstrip("\n")
+
+    def to_screen(self, x, y):
+        wx, wy, _, _ = self.geometry()
+        return wx + x, wy + y
+
+    def client_shot(self, shot=None):
+        """The window's 638x342 area of a screenshot."""
+        shot = shot or screenshot()
+        wx, wy, w, h = self.geometry()
+        return shot.crop(wx, wy, w, h)
+
+    def click(self, x, y):
+        """A left click at client coordinates: move, press, release."""
+        sx, sy = self.to_screen(x, y)
+        _run(["xdotool", "mousemove", "--sync", sx, sy, "sleep", "0.15", "mousedown", "1", "sleep", "0.1",
+              "mouseup", "1"])
+
+    def drag(self, x, y, dx, dy, steps=10):
+        """Presses the left button at client (x, y), moves by (dx, dy) in steps, releases."""
+        sx, sy = self.to_screen(x, y)
+        args = ["xdotool", "mousemove", "--sync", sx, sy, "sleep", "0.15", "mousedown", "1", "sleep", "0.3"]
+        for i in range(1, steps + 1):
+            args += ["mousemove", sx + dx * i // steps, sy + dy * i // steps, "sleep", "0.05"]
+        args += ["sleep", "0.3", "mouseup", "1"]
+        _run(args)
+
+    def wait_exit(self, timeout=30):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise HarnessError(f"the installer still runs {timeout} s later") from None
+
+    def kill(self):
+        if self.running():
+            self.prefix.stop()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+
+    # Through the probe.
+    def top_windows(self, **filt):
+        code, rows = self.prefix.probe("windows", *_filter_args(**filt))
+        return rows
+
+    def wait_dialog(self, timeout=20):
+        """The program's message box (a dialog captioned with the title), with its controls."""
+        code, rows = self.prefix.probe("wait", "--title", TITLE, "--class", DIALOG_CLASS, "--timeout",
+                                       int(timeout * 1000), timeout=timeout + 30)
+        if code != 0 or not rows:
+            raise HarnessError("no message box showed")
+        dialog = rows[0]
+        _, controls = self.prefix.probe("controls", "--hwnd", dialog["hwnd"])
+        dialog["controls"] = controls
+        dialog["text"] = "\n".join(c["text"] for c in controls if c["class"].lower() == "static" and c["text"])
+        return dialog
+
+    def press_ok(self, timeout=20):
+        code, _ = self.prefix.probe("press-ok", "--title", TITLE, "--class", DIALOG_CLASS, "--timeout",
+                                    int(timeout * 1000), timeout=timeout + 30)
+        if code != 0:
+            raise HarnessError("found no message box to press OK on")
+
+    def region(self):
+        code, rows = self.prefix.probe("region", "--title", TITLE, "--class", WINDOW_CLASS, "--rects")
+        if code != 0 or not rows:
+            raise HarnessError("the probe found no installer window")
+        return rows[0]
+
+
+def _filter_args(title=None, contains=None, cls=None):
+    args = []
+    if title is not None:
+        args += ["--title", title]
+    if contains is not None:
+        args += ["--contains", contains]
+    if cls is not None:
+        args += ["--class", cls]
+    return args
+
+
+# --- Test cases ----------------------------------------------------------------------------------
+
+import unittest  # noqa: E402  (kept beside the class that needs it)
+
+
+def artifact_dir(test_id):
+    return ARTIFACTS / re.sub(r"[^A-Za-z0-9_.-]+", "_", test_id)
+
+
+class InstallerTestCase(unittest.TestCase):
+    """Gives each test fresh prefixes, installers that are ended afterwards whatever happened, and
+    screenshots saved under build/e2e-artifacts/<test>/ (the runner deletes a passing test's)."""
+
+    def setUp(self):
+        self._shots = 0
+        self._installers = []
+        self.artifacts = artifact_dir(self.id())
+        shutil.rmtree(self.artifacts, ignore_errors=True)
+
+    def fresh_prefix(self, tag="p"):
+        prefix = Prefix(re.sub(r"[^A-Za-z0-9_.-]+", "_", f"{self.id().split('.', 1)[-1]}-{tag}"))
+        prefix.make_fresh()
+        self.addCleanup(prefix.remove)
+        return prefix
+
+    def start_installer(self, prefix):
+        installer = Installer(prefix)
+        self._installers.append(installer)
+        self.addCleanup(self._end, installer)
+        return installer.start()
+
+    def _end(self, installer):
+        if installer.running():
+            try:
+                self.shot("left-running")
+            except Exception:  # noqa: BLE001  (a missing shot must not hide the real failure)
+                pass
+            installer.kill()
+
+    def shot(self, label):
+        """A screenshot, saved as the next numbered PNG of this test."""
+        image = screenshot()
+        self._shots += 1
+        image.save_png(self.artifacts / f"{self._shots:02d}-{re.sub(r'[^A-Za-z0-9_.-]+', '_', label)}.png")
+        return image

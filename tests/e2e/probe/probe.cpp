@@ -1,0 +1,294 @@
+// e2e_probe: looks at the installer's windows from outside, as an accessibility tool would. The
+// end-to-end tests run it with wine64 in the installer's own prefix while the installer runs.
+//
+//   e2e_probe windows  [filter]            every top-level window, one JSON object a line
+//   e2e_probe controls  filter             the child controls of the first matching window
+//   e2e_probe wait      filter [--timeout MS]   waits until a matching window is visible; prints it
+//   e2e_probe gone      filter [--timeout MS]   waits until no matching window is left
+//   e2e_probe press-ok  filter [--timeout MS]   waits for the dialog, presses its OK button
+//   e2e_probe region    filter [--rects]   the window's region (GetWindowRgn): type, count, box
+//
+// filter: --title TEXT (exact) | --contains TEXT | --class NAME | --hwnd 0xHEX, combined with "and".
+// Exit code: 0 done, 1 no such window or timed out, 2 bad arguments.
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+std::string Utf8(const std::wstring& w) {
+  if (w.empty()) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+  std::string s(n, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+std::string Json(const std::wstring& w) {
+  std::string out = "\"";
+  for (unsigned char c : Utf8(w)) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string Json(const RECT& r) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "[%ld, %ld, %ld, %ld]", r.left, r.top, r.right, r.bottom);
+  return buf;
+}
+
+std::string Json(bool b) { return b ? "true" : "false"; }
+
+std::string Hex(HWND h) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "\"0x%llx\"", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(h)));
+  return buf;
+}
+
+void PrintLine(const std::string& line) {
+  std::string s = line + "\n";
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), s.data(), static_cast<DWORD>(s.size()), &written, nullptr);
+}
+
+// The window's text. Another process's control answers WM_GETTEXT; a hung one must not hang us.
+std::wstring TextOf(HWND h) {
+  DWORD_PTR len = 0;
+  if (SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &len)) {
+    std::wstring text(len + 1, L'\0');
+    DWORD_PTR got = 0;
+    if (SendMessageTimeoutW(h, WM_GETTEXT, len + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
+                            2000, &got)) {
+      text.resize(got);
+      return text;
+    }
+  }
+  wchar_t buf[1024] = {};
+  GetWindowTextW(h, buf, 1024);
+  return buf;
+}
+
+std::wstring ClassOf(HWND h) {
+  wchar_t buf[256] = {};
+  GetClassNameW(h, buf, 256);
+  return buf;
+}
+
+struct Filter {
+  std::wstring title, contains, cls;
+  HWND hwnd = nullptr;
+  bool any = false;
+
+  bool Matches(HWND h) const {
+    if (hwnd && h != hwnd) return false;
+    if (!cls.empty() && ClassOf(h) != cls) return false;
+    if (!title.empty() || !contains.empty()) {
+      wchar_t buf[1024] = {};
+      GetWindowTextW(h, buf, 1024);
+      if (!title.empty() && title != buf) return false;
+      if (!contains.empty() && !std::wcsstr(buf, contains.c_str())) return false;
+    }
+    return true;
+  }
+};
+
+// An enumeration callback must have the system's calling convention, which a lambda lacks on i686.
+BOOL CALLBACK CollectWindow(HWND h, LPARAM list) {
+  reinterpret_cast<std::vector<HWND>*>(list)->push_back(h);
+  return TRUE;
+}
+
+std::vector<HWND> TopLevel(const Filter& f) {
+  std::vector<HWND> all, found;
+  EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&all));
+  for (HWND h : all)
+    if (f.Matches(h)) found.push_back(h);
+  return found;
+}
+
+std::string DescribeTop(HWND h) {
+  RECT r{};
+  GetWindowRect(h, &r);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  return "{\"hwnd\": " + Hex(h) + ", \"title\": " + Json(TextOf(h)) + ", \"class\": " + Json(ClassOf(h)) +
+         ", \"rect\": " + Json(r) + ", \"visible\": " + Json(IsWindowVisible(h) != FALSE) +
+         ", \"enabled\": " + Json(IsWindowEnabled(h) != FALSE) + ", \"pid\": " + std::to_string(pid) + "}";
+}
+
+std::string DescribeChild(HWND h) {
+  RECT r{};
+  GetWindowRect(h, &r);
+  return "{\"hwnd\": " + Hex(h) + ", \"class\": " + Json(ClassOf(h)) +
+         ", \"id\": " + std::to_string(GetDlgCtrlID(h)) + ", \"text\": " + Json(TextOf(h)) +
+         ", \"rect\": " + Json(r) + ", \"visible\": " + Json(IsWindowVisible(h) != FALSE) +
+         ", \"enabled\": " + Json(IsWindowEnabled(h) != FALSE) + "}";
+}
+
+std::vector<HWND> Children(HWND parent) {
+  std::vector<HWND> found;
+  EnumChildWindows(parent, CollectWindow, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// Polls until a visible matching window exists; nullptr when the time runs out.
+HWND WaitFor(const Filter& f, DWORD timeoutMs) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    for (HWND h : TopLevel(f))
+      if (IsWindowVisible(h)) return h;
+    if (GetTickCount() - start >= timeoutMs) return nullptr;
+    Sleep(50);
+  }
+}
+
+bool WaitGone(const Filter& f, DWORD timeoutMs) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    bool left = false;
+    for (HWND h : TopLevel(f)) left = left || IsWindowVisible(h);
+    if (!left) return true;
+    if (GetTickCount() - start >= timeoutMs) return false;
+    Sleep(50);
+  }
+}
+
+HWND OkButton(HWND dialog) {
+  HWND byText = nullptr;
+  for (HWND c : Children(dialog)) {
+    if (_wcsicmp(ClassOf(c).c_str(), L"Button") != 0) continue;
+    if (GetDlgCtrlID(c) == IDOK) return c;
+    if (!byText && TextOf(c) == L"OK") byText = c;
+  }
+  return byText;
+}
+
+int PressOk(const Filter& f, DWORD timeoutMs) {
+  HWND dialog = WaitFor(f, timeoutMs);
+  if (!dialog) return 1;
+  HWND ok = OkButton(dialog);
+  if (!ok) {
+    PrintLine("{\"error\": \"no OK button\", \"window\": " + DescribeTop(dialog) + "}");
+    return 1;
+  }
+  PrintLine(DescribeTop(dialog));
+  DWORD_PTR unused = 0;
+  SendMessageTimeoutW(ok, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 2000, &unused);
+  // A click sent to another process's button may not take; the dialog's own IDOK command does.
+  DWORD start = GetTickCount();
+  while (IsWindow(dialog) && IsWindowVisible(dialog) && GetTickCount() - start < 1500) Sleep(50);
+  if (IsWindow(dialog) && IsWindowVisible(dialog))
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(ok), BN_CLICKED), reinterpret_cast<LPARAM>(ok));
+  return 0;
+}
+
+struct RgnDeleter {
+  void operator()(HRGN r) const { DeleteObject(r); }
+};
+
+int Region(HWND h, bool withRects) {
+  std::unique_ptr<std::remove_pointer_t<HRGN>, RgnDeleter> rgn(CreateRectRgn(0, 0, 0, 0));
+  int type = GetWindowRgn(h, rgn.get());
+  const char* name = type == NULLREGION ? "null" : type == SIMPLEREGION ? "simple"
+                     : type == COMPLEXREGION ? "complex" : "none";
+  std::string line = std::string("{\"type\": \"") + name + "\"";
+  if (type == SIMPLEREGION || type == COMPLEXREGION) {
+    DWORD size = GetRegionData(rgn.get(), 0, nullptr);
+    std::vector<char> buf(size);
+    auto* data = reinterpret_cast<RGNDATA*>(buf.data());
+    if (size && GetRegionData(rgn.get(), size, data)) {
+      line += ", \"rects\": " + std::to_string(data->rdh.nCount) + ", \"bbox\": " + Json(data->rdh.rcBound);
+      if (withRects) {
+        auto* rects = reinterpret_cast<const RECT*>(data->Buffer);
+        line += ", \"list\": [";
+        for (DWORD i = 0; i < data->rdh.nCount; ++i) line += (i ? ", " : "") + Json(rects[i]);
+        line += "]";
+      }
+    }
+  }
+  PrintLine(line + "}");
+  return 0;
+}
+
+int Usage() {
+  std::fputs("usage: e2e_probe windows|controls|wait|gone|press-ok|region [--title T] [--contains T]\n"
+             "                 [--class C] [--hwnd 0xH] [--timeout MS] [--rects]\n",
+             stderr);
+  return 2;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 2) return Usage();
+  std::wstring command = argv[1];
+  Filter filter;
+  DWORD timeoutMs = 10000;
+  bool withRects = false;
+  for (int i = 2; i < argc; ++i) {
+    std::wstring a = argv[i];
+    bool hasValue = i + 1 < argc;
+    if (a == L"--rects") {
+      withRects = true;
+    } else if (!hasValue) {
+      return Usage();
+    } else if (a == L"--title") {
+      filter.title = argv[++i];
+    } else if (a == L"--contains") {
+      filter.contains = argv[++i];
+    } else if (a == L"--class") {
+      filter.cls = argv[++i];
+    } else if (a == L"--hwnd") {
+      filter.hwnd = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::wcstoull(argv[++i], nullptr, 16)));
+    } else if (a == L"--timeout") {
+      timeoutMs = static_cast<DWORD>(std::wcstoul(argv[++i], nullptr, 10));
+    } else {
+      return Usage();
+    }
+  }
+
+  if (command == L"windows") {
+    for (HWND h : TopLevel(filter)) PrintLine(DescribeTop(h));
+    return 0;
+  }
+  if (command == L"wait") {
+    HWND h = WaitFor(filter, timeoutMs);
+    if (!h) return 1;
+    PrintLine(DescribeTop(h));
+    return 0;
+  }
+  if (command == L"gone") return WaitGone(filter, timeoutMs) ? 0 : 1;
+  if (command == L"press-ok") return PressOk(filter, timeoutMs);
+
+  // The visible window if there is one: a hidden owner window can carry the same title.
+  HWND target = nullptr;
+  for (HWND h : TopLevel(filter))
+    if (!target || (IsWindowVisible(h) && !IsWindowVisible(target))) target = h;
+  if (!target) return 1;
+  if (command == L"controls") {
+    for (HWND c : Children(target)) PrintLine(DescribeChild(c));
+    return 0;
+  }
+  if (command == L"region") return Region(target, withRects);
+  return Usage();
+}
