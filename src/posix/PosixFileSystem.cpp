@@ -27,7 +27,8 @@ class PosixListing : public FolderListing {
     while (dirent* d = readdir(dir_)) {
       entry.name = d->d_name;
       struct stat st;
-      entry.attributes = lstat((folder_ + "/" + entry.name).c_str(), &st) == 0 ? AttributesOf(st) : kAttrArchive;
+      entry.attributes =
+          lstat((folder_ + "/" + entry.name).c_str(), &st) == 0 ? AttributesOf(st) : kAttrArchive;
       return true;
     }
     return false;
@@ -147,7 +148,9 @@ bool PosixFileSystem::RemoveFile(const std::string& path) {
 
 bool PosixFileSystem::RemoveFolder(const std::string& path) { return rmdir(ToPosixPath(path).c_str()) == 0; }
 
-bool PosixFileSystem::MakeFolder(const std::string& path) { return mkdir(ToPosixPath(path).c_str(), 0777) == 0; }
+bool PosixFileSystem::MakeFolder(const std::string& path) {
+  return mkdir(ToPosixPath(path).c_str(), 0777) == 0;
+}
 
 std::uint32_t PosixFileSystem::Attributes(const std::string& path) {
   struct stat st;
@@ -183,6 +186,8 @@ std::string PosixFileSystem::CurrentFolder() {
   return out;
 }
 
-bool PosixFileSystem::SetCurrentFolder(const std::string& path) { return chdir(ToPosixPath(path).c_str()) == 0; }
+bool PosixFileSystem::SetCurrentFolder(const std::string& path) {
+  return chdir(ToPosixPath(path).c_str()) == 0;
+}
 
 }  // namespace qf

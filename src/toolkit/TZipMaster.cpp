@@ -139,7 +139,8 @@ bool TZipMaster::RunExtraction() {
       ui_.ProcessMessages();
     }
     // A skipped or broken entry still counts as dealt with, so the gauge ends where the total is.
-    if (done < entry.uncompressedSize) Progress(ProgressType::ProgrBytesDone, "", Signed(entry.uncompressedSize - done));
+    if (done < entry.uncompressedSize)
+      Progress(ProgressType::ProgrBytesDone, "", Signed(entry.uncompressedSize - done));
   }
   Progress(ProgressType::ProgrBatchEnd, "", 0);
 

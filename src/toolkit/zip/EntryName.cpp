@@ -28,7 +28,8 @@ bool IsDeviceName(std::string_view component) {
 bool IsSafeComponent(std::string_view component) {
   if (component.find(':') != std::string_view::npos) return false;
   // Windows drops trailing dots and blanks, so ". ." or "..." could end up as "..".
-  if (std::all_of(component.begin(), component.end(), [](char c) { return c == '.' || c == ' '; })) return false;
+  if (std::all_of(component.begin(), component.end(), [](char c) { return c == '.' || c == ' '; }))
+    return false;
   return !IsDeviceName(component);
 }
 

@@ -95,7 +95,8 @@ struct EndRecord {
 DirectoryStatus FindEnd(InputFile& file, EndRecord& end) {
   const std::uint64_t size = file.Size();
   if (size < kEndSize) return DirectoryStatus::kNoEndRecord;
-  const std::size_t tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(size, kEndSize + kMaxComment));
+  const std::size_t tailSize =
+      static_cast<std::size_t>(std::min<std::uint64_t>(size, kEndSize + kMaxComment));
   const std::uint64_t tailStart = size - tailSize;
   std::unique_ptr<unsigned char[]> tail(new unsigned char[tailSize]);
   if (!file.ReadAt(tailStart, tail.get(), tailSize)) return DirectoryStatus::kReadFailed;
@@ -123,7 +124,8 @@ DirectoryStatus FindEnd(InputFile& file, EndRecord& end) {
   bool zip64 = false;
   if (end.position >= kZip64LocatorSize) {
     unsigned char locator[kZip64LocatorSize];
-    if (!file.ReadAt(end.position - kZip64LocatorSize, locator, sizeof locator)) return DirectoryStatus::kReadFailed;
+    if (!file.ReadAt(end.position - kZip64LocatorSize, locator, sizeof locator))
+      return DirectoryStatus::kReadFailed;
     if (Get32(locator) == kSigZip64Locator) {
       zip64 = true;
       const std::uint64_t recordOffset = Get64(locator + 8);
@@ -142,7 +144,8 @@ DirectoryStatus FindEnd(InputFile& file, EndRecord& end) {
       end.directoryOffset = Get64(rec + 48);
     }
   }
-  if (!zip64 && (disk != 0 || directoryDisk != 0 || entriesHere != end.entries)) return DirectoryStatus::kDamaged;
+  if (!zip64 && (disk != 0 || directoryDisk != 0 || entriesHere != end.entries))
+    return DirectoryStatus::kDamaged;
   if (end.directoryOffset > end.position || end.position - end.directoryOffset < end.directorySize)
     return DirectoryStatus::kDamaged;
   // Every header takes at least its fixed part: a count beyond that is a lie, not a reason to allocate.
@@ -159,7 +162,8 @@ std::string DecodeName(const std::string& raw, std::uint16_t flags, std::uint8_t
                        const std::string& unicodePath) {
   if (!unicodePath.empty()) return unicodePath;
   if ((flags & kFlagUtf8Name) != 0 && IsValidUtf8(raw)) return raw;
-  if (std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return raw;
+  if (std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return raw;
   if ((host == kHostUnix || host == kHostMacOsX) && IsValidUtf8(raw)) return raw;
   return Cp437ToUtf8(raw);
 }
@@ -204,7 +208,8 @@ bool ParseExtra(const std::string& extra, const std::string& rawName, ZipEntry& 
 std::int64_t ZipArchive::TotalBytes() const {
   constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
   std::uint64_t total = 0;
-  for (const ZipEntry& e : entries) total = e.uncompressedSize > kMax - total ? kMax : total + e.uncompressedSize;
+  for (const ZipEntry& e : entries)
+    total = e.uncompressedSize > kMax - total ? kMax : total + e.uncompressedSize;
   return static_cast<std::int64_t>(total);
 }
 
@@ -241,11 +246,13 @@ DirectoryStatus ReadZipDirectory(InputFile& file, ZipArchive& archive) {
     }
     unicodePath.clear();
     if (!ParseExtra(extra, rawName, entry, entry.uncompressedSize == 0xFFFFFFFFu,
-                    entry.compressedSize == 0xFFFFFFFFu, entry.localHeaderOffset == 0xFFFFFFFFu, unicodePath)) {
+                    entry.compressedSize == 0xFFFFFFFFu, entry.localHeaderOffset == 0xFFFFFFFFu,
+                    unicodePath)) {
       return DirectoryStatus::kDamaged;
     }
     if (startDisk != 0 && startDisk != 0xFFFF) return DirectoryStatus::kDamaged;
-    if (entry.localHeaderOffset > end.directoryOffset || end.directoryOffset - entry.localHeaderOffset < kLocalSize)
+    if (entry.localHeaderOffset > end.directoryOffset ||
+        end.directoryOffset - entry.localHeaderOffset < kLocalSize)
       return DirectoryStatus::kDamaged;
     entry.name = DecodeName(rawName, entry.flags, host, unicodePath);
     result.entries.push_back(std::move(entry));
