@@ -318,6 +318,11 @@ def check(picture, rows, bbox):
             if not covered:
                 problems.append(f"{name} row {y} ({l}..{r}) is not inside the mask")
                 break
+    # The button pictures are opaque on flat red: the figure must be that same red under them.
+    for name in ("install/uninstall", "exit"):
+        l, t, r, b = UI_PLACES[name]
+        if any(tuple(clamp_byte(c) for c in picture.get(x, y)) != RED for y in range(t, b) for x in range(l, r)):
+            problems.append(f"the figure is not flat red under the {name} place")
     left, top, right, bottom = bbox
     if left < fl or top < ft or right > fr or bottom > fb:
         problems.append(f"mask bounding box {bbox} exceeds {FIGURE_LIMIT}")

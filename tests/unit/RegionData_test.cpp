@@ -332,6 +332,22 @@ TEST_F(RegionMaskArtwork, CoversTheButtonPlacesTheGaugeAndTheLabelRows) {
         ASSERT_TRUE(Contains(x, y)) << p.name << ": pixel " << x << "," << y << " is outside the mask";
 }
 
+TEST_F(RegionMaskArtwork, ButtonPlacesLieOnTheButtonsGroundColour) {
+  // The pictures are drawn opaque: where the figure differs from their ground, a box shows.
+  const struct {
+    const char* file;
+    int left, top;
+  } buttons[] = {{"instalar.bmp", 231, 80}, {"desinstalar.bmp", 231, 80}, {"salir.bmp", 304, 120}};
+  for (const auto& b : buttons) {
+    const auto picture = ReadBitmap(b.file);
+    ASSERT_TRUE(picture) << b.file;
+    const Rgb ground = picture->At(0, 0);
+    for (int y = 0; y < picture->height; ++y)
+      for (int x = 0; x < picture->width; ++x)
+        ASSERT_EQ(background_.At(b.left + x, b.top + y), ground) << b.file << " at " << x << "," << y;
+  }
+}
+
 TEST(RegionArtwork, ButtonPicturesHaveTheirPlacesSizes) {
   const struct {
     const char* file;
