@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/FileSystemContract.h"
 #include "win32/Win32FileSystem.h"
 #include "wine/ScratchFolder.h"
 
@@ -138,6 +139,14 @@ TEST_F(FilesTest, CurrentFolderRoundTripsAndTheCurrentFolderCannotBeRemoved) {
   EXPECT_TRUE(files.RemoveFolder(scratch.Path("Peña")));
   EXPECT_FALSE(RawExists(scratch.Path("Peña")));
   EXPECT_FALSE(files.SetCurrentFolder(scratch.Path("no-existe")));
+}
+
+// The table the fake file system is held to natively.
+TEST_F(FilesTest, KeepsTheFileSystemContract) {
+  const auto failures = CheckFileSystemContract(files, scratch.Path(), [](const std::string& path) {
+    SetFileAttributesW(Widen(path).c_str(), FILE_ATTRIBUTE_READONLY);
+  });
+  EXPECT_EQ(failures, std::vector<std::string>{});
 }
 
 }  // namespace
