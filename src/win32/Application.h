@@ -1,0 +1,43 @@
+#pragma once
+// The application object: COM for the user-interface thread, the application title, the
+// adapters behind the ports, the main window and the message loop.
+
+#include <windows.h>
+
+#include <exception>
+#include <string>
+
+namespace qf {
+
+class Application {
+ public:
+  // Initialises COM for the thread (single-threaded apartment); a failure is not reported.
+  explicit Application(HINSTANCE instance);
+  // Uninitialises COM when the initialisation succeeded.
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  const std::string& Title() const { return title_; }
+
+  // Creates the main window (its FormCreate runs before it shows), shows it and runs the message
+  // loop until it closes; gives the exit code, 0. An error before the loop escapes from here.
+  int Run();
+
+ private:
+  HINSTANCE instance_;
+  bool comInitialized_;
+  std::string title_;
+};
+
+// The whole program. An error before the message loop ends it with the task-modal
+// "Application Error" box and exit code 1.
+int RunApplication(HINSTANCE instance) noexcept;
+
+// "Exception <class> in module <module> at <address>.\n<message>": the start-up error box's text.
+std::string StartupErrorText(const std::exception& error, const std::string& moduleName, const void* address);
+
+// The running program's full path, as the system reports it, in UTF-8.
+std::string ExeFileName();
+
+}  // namespace qf

@@ -1,0 +1,57 @@
+#pragma once
+// Draws a form's windowless elements: the shaped background, the pictures, the labels and the
+// gauge. Everything goes into any DC, so WM_PAINT, WM_PRINTCLIENT and the tests share one path.
+
+#include <windows.h>
+
+#include <array>
+#include <string>
+
+#include "toolkit/Controls.h"
+#include "toolkit/FormHost.h"
+#include "toolkit/Geometry.h"
+#include "win32/Gdi.h"
+
+namespace qf {
+
+// The gauge at `bounds` (in the DC's coordinates) showing `percent`: a 1-pixel black frame,
+// the inner area in `back`, columns 1 up to f = ((W - 1) * percent) div 100 (at most W - 1)
+// in `fore`, and the text "<percent>%" centred and clipped to the inner area, each of its
+// pixels the inverse of the colour beneath it.
+void PaintGauge(HDC dc, const Rect& bounds, int percent, Color fore, Color back, HFONT font);
+
+class FormPainter {
+ public:
+  // Loads the pictures from `resources` (a missing one is simply not drawn) and makes the fonts.
+  explicit FormPainter(HINSTANCE resources);
+  FormPainter(const FormPainter&) = delete;
+  FormPainter& operator=(const FormPainter&) = delete;
+
+  // Paints `area` (client coordinates) of the form into `target`: every visible element
+  // bottom-up over the window's black, composed off-screen and copied in one BitBlt.
+  void Paint(HDC target, const RECT& area, const TForm& form) const;
+
+  // One line of text in the font, with the ampersand-prefix rule.
+  Size TextExtent(FontKind font, const std::string& text) const;
+
+  HFONT FontOf(FontKind font) const { return fonts_[static_cast<size_t>(font)].Get(); }
+  static COLORREF TextColorOf(FontKind font);
+
+ private:
+  struct Picture {
+    gdi::Bitmap bitmap;
+    // For the transparent background: set bits mark the ground colour, which stays undrawn,
+    // and `bitmap` holds black there so that it can be OR-ed over what the mask left.
+    gdi::Bitmap mask;
+    int width = 0;
+    int height = 0;
+  };
+
+  void PaintPicture(HDC dc, const TImage& image) const;
+  void PaintLabel(HDC dc, const TLabel& label) const;
+
+  std::array<Picture, 7> pictures_;
+  std::array<gdi::Font, 3> fonts_;
+};
+
+}  // namespace qf

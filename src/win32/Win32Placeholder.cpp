@@ -1,1 +1,0 @@
-// Win32 adapters of the ports live in this folder.

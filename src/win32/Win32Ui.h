@@ -1,0 +1,36 @@
+#pragma once
+// The user interface the logic reaches besides its window: the program's message box, the
+// default error report, letting pending messages run, and holding the thread.
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/Ui.h"
+
+namespace qf {
+
+class WindowHost;
+
+class Win32Ui final : public Ui {
+ public:
+  Win32Ui(HINSTANCE instance, std::string title);
+
+  // The window that owns the boxes (and is disabled while one is up). Until it is set, and
+  // once that window is gone, the boxes have no owner.
+  void SetMainWindow(const WindowHost* window) { mainWindow_ = window; }
+
+  void ShowMessage(const std::string& text) override;
+  void ShowErrorReport(const std::string& text) override;
+  void ProcessMessages() override;
+  void Sleep(unsigned milliseconds) override;
+
+ private:
+  HWND Owner() const;
+
+  HINSTANCE instance_;
+  std::string title_;
+  const WindowHost* mainWindow_ = nullptr;
+};
+
+}  // namespace qf

@@ -1,0 +1,201 @@
+#include "win32/WindowHost.h"
+
+#include <windowsx.h>
+
+#include <optional>
+#include <utility>
+
+#include "../../resources/ResourceIds.h"
+#include "toolkit/RegionData.h"
+#include "win32/OsError.h"
+#include "win32/Utf.h"
+
+namespace qf {
+
+namespace {
+
+// WM_SYSCOMMAND with SC_MOVE + HTCAPTION: the system's own move loop, as a caption drag.
+constexpr WPARAM kDragMove = 0xF012;
+
+RECT ToRECT(const Rect& rect) { return {rect.left, rect.top, rect.Right(), rect.Bottom()}; }
+
+// The stored mask's region data, or nothing when it is missing, empty or malformed.
+std::optional<std::vector<std::uint8_t>> LoadMask(HINSTANCE instance) {
+  HRSRC resource = FindResourceW(instance, MAKEINTRESOURCEW(IDR_MASK2), RT_RCDATA);
+  if (!resource) return std::nullopt;
+  HGLOBAL loaded = LoadResource(instance, resource);
+  const void* bytes = loaded ? LockResource(loaded) : nullptr;
+  if (!bytes) return std::nullopt;
+  return RegionBytesFromMask(static_cast<const std::uint8_t*>(bytes), SizeofResource(instance, resource));
+}
+
+void RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = procedure;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_APP));
+  windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON,
+                                                      GetSystemMetrics(SM_CXSMICON),
+                                                      GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  windowClass.lpszClassName = WindowHost::kClassName;
+  if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    throw LastOsError("RegisterClassExW");
+}
+
+}  // namespace
+
+WindowHost::WindowHost(HINSTANCE resources, std::string title)
+    : instance_(resources), title_(std::move(title)), painter_(resources) {}
+
+WindowHost::~WindowHost() {
+  // The form may already be gone; nothing of it may be touched while the window goes.
+  form_ = nullptr;
+  if (window_) DestroyWindow(window_);
+}
+
+void WindowHost::Create(TForm& form) {
+  RegisterWindowClass(instance_, WindowProc);
+  form_ = &form;
+  const int width = form.ClientWidth(), height = form.ClientHeight();
+  // Centred on the desktop; without a border the window is exactly its client area.
+  const int left = GetSystemMetrics(SM_XVIRTUALSCREEN) + (GetSystemMetrics(SM_CXVIRTUALSCREEN) - width) / 2;
+  const int top = GetSystemMetrics(SM_YVIRTUALSCREEN) + (GetSystemMetrics(SM_CYVIRTUALSCREEN) - height) / 2;
+  const std::wstring title = Widen(title_);
+  if (!CreateWindowExW(WS_EX_APPWINDOW, kClassName, title.c_str(), WS_POPUP, left, top, width, height,
+                       nullptr, nullptr, instance_, this))
+    throw LastOsError("CreateWindowExW");
+  ApplyMask();
+}
+
+void WindowHost::Show() {
+  if (!window_) return;
+  ShowWindow(window_, SW_SHOW);
+  UpdateWindow(window_);
+}
+
+void WindowHost::ApplyMask() {
+  std::optional<std::vector<std::uint8_t>> data = LoadMask(instance_);
+  if (!data || data->empty()) return;
+  regionData_ = std::move(*data);
+  gdi::Region region(ExtCreateRegion(nullptr, static_cast<DWORD>(regionData_.size()),
+                                     reinterpret_cast<const RGNDATA*>(regionData_.data())));
+  if (!region) return;
+  // On success the window owns the region.
+  if (SetWindowRgn(window_, region.Get(), TRUE)) region.Release();
+}
+
+void WindowHost::Invalidate(const Rect& area) {
+  if (!window_ || area.Empty()) return;
+  const RECT rect = ToRECT(area);
+  InvalidateRect(window_, &rect, FALSE);
+}
+
+void WindowHost::RepaintNow(const Rect& area) {
+  if (!window_ || area.Empty()) return;
+  // WM_PAINT is sent straight to the window procedure: no queued input runs meanwhile.
+  const RECT rect = ToRECT(area);
+  RedrawWindow(window_, &rect, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
+void WindowHost::Close() {
+  if (window_) DestroyWindow(window_);
+}
+
+Size WindowHost::TextExtent(FontKind font, const std::string& text) {
+  return painter_.TextExtent(font, text);
+}
+
+LRESULT CALLBACK WindowHost::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+  if (message == WM_NCCREATE) {
+    auto* host = static_cast<WindowHost*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    host->window_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(host));
+  }
+  auto* host = reinterpret_cast<WindowHost*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!host) return DefWindowProcW(window, message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    host->window_ = nullptr;
+    host->pressed_ = nullptr;
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+  try {
+    return host->HandleMessage(message, wParam, lParam);
+  } catch (...) {
+    // Handlers report their own errors (TForm::Click); what is left here is painting
+    // running out of memory, which must not unwind through the system's code.
+    return 0;
+  }
+}
+
+LRESULT WindowHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_ERASEBKGND:
+      return 1;  // the paint covers every pixel
+    case WM_PAINT: {
+      gdi::PaintDc paint(window_);
+      if (form_) painter_.Paint(paint.Get(), paint.Area(), *form_);
+      return 0;
+    }
+    case WM_PRINTCLIENT: {
+      RECT client{};
+      GetClientRect(window_, &client);
+      if (form_) painter_.Paint(reinterpret_cast<HDC>(wParam), client, *form_);
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+      OnLeftButtonDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      return 0;
+    case WM_LBUTTONUP:
+      OnLeftButtonUp(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      return 0;
+    case WM_CAPTURECHANGED:
+      pressed_ = nullptr;
+      return 0;
+    case WM_SETCURSOR:
+      if (LOWORD(lParam) == HTCLIENT && OnSetCursor()) return TRUE;
+      break;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+void WindowHost::OnLeftButtonDown(int x, int y) {
+  if (!form_) return;
+  TControl* target = form_->ControlAt(x, y);
+  if (!target || target->Kind() == ControlKind::Background) {
+    // The background (the disabled twins included, which take no part in the mouse) drags the window.
+    pressed_ = nullptr;
+    ReleaseCapture();
+    SendMessageW(window_, WM_SYSCOMMAND, kDragMove, 0);
+    return;
+  }
+  // Keep the release even when it happens outside, so that it cannot reach another element.
+  SetCapture(window_);
+  pressed_ = target;
+}
+
+void WindowHost::OnLeftButtonUp(int x, int y) {
+  TControl* pressed = std::exchange(pressed_, nullptr);
+  if (GetCapture() == window_) ReleaseCapture();
+  if (form_ && pressed && form_->ControlAt(x, y) == pressed) form_->Click(*pressed);
+}
+
+bool WindowHost::OnSetCursor() {
+  if (!form_) return false;
+  POINT point{};
+  if (!GetCursorPos(&point) || !ScreenToClient(window_, &point)) return false;
+  const TControl* target = form_->ControlAt(point.x, point.y);
+  const bool hand = target && target->cursor == Cursor::HandPoint;
+  SetCursor(LoadCursorW(nullptr, hand ? IDC_HAND : IDC_ARROW));
+  return true;
+}
+
+}  // namespace qf

@@ -1,0 +1,60 @@
+#pragma once
+// The real window behind a form: a borderless top-level window cut to the stored mask, which
+// paints the form's windowless elements, turns presses and releases into clicks, shows the hand
+// over live buttons and lets the user drag the window by its background.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "toolkit/Controls.h"
+#include "toolkit/FormHost.h"
+#include "win32/FormPainter.h"
+
+namespace qf {
+
+class WindowHost final : public FormHost {
+ public:
+  static constexpr const wchar_t* kClassName = L"QuillfenSetupWindow";
+
+  // `resources`: the module holding the pictures, the icon and the mask.
+  WindowHost(HINSTANCE resources, std::string title);
+  ~WindowHost() override;
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
+
+  // Makes the window for `form`, hidden, at the form's client size, centred on the desktop and
+  // shaped by the stored mask (a missing or empty mask leaves it a rectangle). Throws EOSError
+  // when the system refuses the window.
+  void Create(TForm& form);
+  void Show();
+  // Null before Create and once the window has been destroyed.
+  HWND Handle() const { return window_; }
+
+  void Invalidate(const Rect& area) override;
+  void RepaintNow(const Rect& area) override;
+  void Close() override;
+  Size TextExtent(FontKind font, const std::string& text) override;
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  void ApplyMask();
+  void OnLeftButtonDown(int x, int y);
+  void OnLeftButtonUp(int x, int y);
+  bool OnSetCursor();
+
+  HINSTANCE instance_;
+  std::string title_;
+  FormPainter painter_;
+  TForm* form_ = nullptr;
+  HWND window_ = nullptr;
+  // The element a left press went to; a release over the same one is a click.
+  TControl* pressed_ = nullptr;
+  // The window's region data, kept for the window's life.
+  std::vector<std::uint8_t> regionData_;
+};
+
+}  // namespace qf
