@@ -1,0 +1,334 @@
+// Archives made by the standard tools, extracted by our engine and by Info-ZIP unzip: the two trees
+// must match byte for byte (and match the tree that was packed).
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fakes/FakeUi.h"
+#include "posix/PosixFileSystem.h"
+#include "toolkit/TZipMaster.h"
+
+namespace qf {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool OnPath(const std::string& tool) {
+  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+int Shell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Quote(const fs::path& path) {
+  std::string out = "'";
+  for (char c : path.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+void WriteFile(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Every folder ("name/") and file ("name" -> content) below root, by relative path.
+std::map<std::string, std::string> Tree(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& item : fs::recursive_directory_iterator(root)) {
+    const std::string relative = fs::relative(item.path(), root).string();
+    if (item.is_directory()) {
+      tree[relative + "/"] = "";
+    } else {
+      tree[relative] = ReadFile(item.path());
+    }
+  }
+  return tree;
+}
+
+std::string Describe(const std::map<std::string, std::string>& a,
+                     const std::map<std::string, std::string>& b) {
+  std::string out;
+  for (const auto& [name, content] : a) {
+    auto it = b.find(name);
+    if (it == b.end())
+      out += "  only in the first: " + name + "\n";
+    else if (it->second != content)
+      out += "  content differs: " + name + "\n";
+  }
+  for (const auto& [name, content] : b)
+    if (!a.count(name)) out += "  only in the second: " + name + "\n";
+  return out;
+}
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "qf-zip-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+struct Extraction {
+  bool whole = false;
+  std::vector<std::string> errors;
+  std::int64_t total = -1;
+  std::int64_t done = 0;
+};
+
+Extraction ExtractWithEngine(const fs::path& archive, const fs::path& target) {
+  fs::create_directories(target);
+  const fs::path cwd = fs::current_path();
+  PosixFileSystem files;
+  FakeUi ui;
+  TZipMaster zip(files, ui);
+  Extraction result;
+  zip.OnProgress = [&](TZipMaster&, ProgressType type, const std::string&, std::int64_t size) {
+    if (type == ProgressType::ProgrTotalBytes) result.total = size;
+    if (type == ProgressType::ProgrBytesDone) result.done += size;
+  };
+  zip.OnMessage = [&](TZipMaster&, std::int32_t code, const std::string& text) {
+    result.errors.push_back(std::to_string(code) + " " + text);
+  };
+  ui.onShowMessage = [&](const std::string& text) { result.errors.push_back("box " + text); };
+  zip.SetZipFilename(archive.string());
+  zip.ExtrBaseDir = target.string();
+  result.whole = zip.RunExtraction();
+  fs::current_path(cwd);  // the component leaves the target as the current folder
+  return result;
+}
+
+std::string Prose(std::size_t size, unsigned seed) {
+  static const char* const kWords[] = {"pluma ", "ciénaga ", "Tarnwick ", "juego ", "archivo ", "carpeta\n"};
+  std::mt19937 random(seed);
+  std::string s;
+  while (s.size() < size) s += kWords[random() % 6];
+  s.resize(size);
+  return s;
+}
+
+std::string Noise(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string s(size, '\0');
+  for (char& c : s) c = static_cast<char>(random());
+  return s;
+}
+
+// The tree every tool packs: small and empty files, an empty folder, UTF-8 names, deep folders, a
+// file larger than one output chunk that deflates, and one that does not (so zip stores it).
+void MakeGameTree(const fs::path& root) {
+  WriteFile(root / "readme.txt", "Quillfen\r\n");
+  WriteFile(root / "vacío.txt", "");
+  WriteFile(root / "uno.bin", "\x01");
+  WriteFile(root / "datos" / "ñandú.txt", "¿Qué tal?\n");
+  fs::create_directories(root / "datos" / "vacía");
+  WriteFile(root / "datos" / "niveles" / "1" / "mapa.txt", Prose(700 * 1024, 7));
+  WriteFile(root / "datos" / "ruido.bin", Noise(300 * 1024, 8));
+}
+
+class ZipConformance : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!OnPath("unzip")) GTEST_SKIP() << "Info-ZIP unzip is not on PATH";
+    source_ = temp_.path() / "src";
+    MakeGameTree(source_);
+  }
+
+  // Packs with `command` (run inside the source folder, %s = the archive), then extracts both ways.
+  void Check(const std::string& name, const std::string& command, bool matchesSource = true) {
+    const fs::path archive = temp_.path() / (name + ".zip");
+    std::string cmd = command;
+    cmd.replace(cmd.find("%s"), 2, Quote(archive));
+    ASSERT_EQ(Shell("cd " + Quote(source_) + " && (" + cmd + ") >/dev/null 2>&1"), 0) << name << ": " << cmd;
+
+    const fs::path ours = temp_.path() / (name + "-ours");
+    const fs::path theirs = temp_.path() / (name + "-unzip");
+    const Extraction result = ExtractWithEngine(archive, ours);
+    EXPECT_TRUE(result.whole) << name;
+    EXPECT_TRUE(result.errors.empty()) << name << ": " << (result.errors.empty() ? "" : result.errors[0]);
+    EXPECT_EQ(result.done, result.total) << name << ": the reports add up to the total";
+    fs::create_directories(theirs);
+    ASSERT_EQ(Shell("unzip -o -q " + Quote(archive) + " -d " + Quote(theirs)), 0) << name;
+
+    const auto ourTree = Tree(ours);
+    const auto theirTree = Tree(theirs);
+    EXPECT_TRUE(ourTree == theirTree) << name << ": engine vs unzip\n" << Describe(ourTree, theirTree);
+    if (matchesSource) {
+      const auto sourceTree = Tree(source_);
+      EXPECT_TRUE(ourTree == sourceTree) << name << ": engine vs packed tree\n"
+                                         << Describe(ourTree, sourceTree);
+    }
+  }
+
+  TempFolder temp_;
+  fs::path source_;
+};
+
+TEST_F(ZipConformance, InfoZipZip) {
+  if (!OnPath("zip")) GTEST_SKIP() << "zip is not on PATH";
+  Check("zip-deflate", "zip -r -q %s .");
+  Check("zip-stored", "zip -r -q -0 %s .");
+  Check("zip-zip64", "zip -r -q -fz %s .");  // ZIP64 records and extra fields, small values
+  // Written to a pipe, zip cannot seek back: every entry gets a data descriptor.
+  Check("zip-streamed", "zip -r -q - . | cat > %s");
+}
+
+TEST_F(ZipConformance, SevenZip) {
+  if (!OnPath("7z")) GTEST_SKIP() << "7z is not on PATH";
+  Check("7z-deflate", "7z a -tzip -bd -y %s .");
+  Check("7z-stored", "7z a -tzip -mx=0 -bd -y %s .");
+}
+
+TEST_F(ZipConformance, Bsdtar) {
+  if (!OnPath("bsdtar")) GTEST_SKIP() << "bsdtar is not on PATH";
+  Check("bsdtar-deflate", "bsdtar --format zip -cf %s .");  // data descriptors, "./" names
+  Check("bsdtar-stored", "bsdtar --format zip --options zip:compression=store -cf %s .");
+}
+
+constexpr const char* kPythonPack = R"PY(
+import os, sys, zipfile
+out, stored, stream = sys.argv[1], sys.argv[2] == 'stored', sys.argv[3] == 'stream'
+method = zipfile.ZIP_STORED if stored else zipfile.ZIP_DEFLATED
+class Pipe:  # not seekable: zipfile writes data descriptors
+    def __init__(self, f): self.f = f
+    def write(self, b): return self.f.write(b)
+    def flush(self): self.f.flush()
+with open(out, 'wb') as raw:
+    with zipfile.ZipFile(Pipe(raw) if stream else raw, 'w', method) as z:
+        for folder, dirs, files in os.walk('.'):
+            dirs.sort()
+            for d in dirs:
+                path = os.path.join(folder, d)[2:]
+                if not os.listdir(path): z.write(path)
+            for f in sorted(files): z.write(os.path.join(folder, f)[2:])
+)PY";
+
+TEST_F(ZipConformance, PythonZipfile) {
+  if (!OnPath("python3")) GTEST_SKIP() << "python3 is not on PATH";
+  const fs::path script = temp_.path() / "pack.py";
+  WriteFile(script, kPythonPack);
+  Check("python-deflate", "python3 " + Quote(script) + " %s deflate file");
+  Check("python-stored", "python3 " + Quote(script) + " %s stored file");
+  Check("python-streamed", "python3 " + Quote(script) + " %s deflate stream");
+}
+
+// ZIP64 where it is needed: more entries than the end record can count, and data past 4 GiB.
+TEST_F(ZipConformance, Zip64WithManyEntriesAndOffsetsPast4GiB) {
+  if (!OnPath("python3")) GTEST_SKIP() << "python3 is not on PATH";
+  const fs::path script = temp_.path() / "zip64.py";
+  WriteFile(script, R"PY(
+import sys, zipfile
+many, sparse = sys.argv[1], sys.argv[2]
+with zipfile.ZipFile(many, 'w') as z:
+    for i in range(65600):
+        z.writestr('muchos/%02d/%05d.txt' % (i // 1000, i), '' if i % 3 else str(i))
+# The second entry starts 5 GiB in; the gap stays a hole in the file, so it costs no disk.
+with open(sparse, 'wb') as raw:
+    with zipfile.ZipFile(raw, 'w', zipfile.ZIP_DEFLATED) as z:
+        z.writestr('antes.txt', 'primero\n' * 100)
+        z.start_dir = 5 << 30
+        z.writestr('después/tras.txt', 'segundo\n' * 100)
+)PY");
+  const fs::path many = temp_.path() / "many.zip";
+  const fs::path sparse = temp_.path() / "sparse.zip";
+  ASSERT_EQ(Shell("python3 " + Quote(script) + " " + Quote(many) + " " + Quote(sparse)), 0);
+  ASSERT_GT(fs::file_size(sparse), 5ull << 30);
+
+  for (const fs::path& archive : {many, sparse}) {
+    const std::string name = archive.stem().string();
+    const fs::path ours = temp_.path() / (name + "-ours");
+    const fs::path theirs = temp_.path() / (name + "-unzip");
+    const Extraction result = ExtractWithEngine(archive, ours);
+    EXPECT_TRUE(result.whole) << name << ": " << (result.errors.empty() ? "" : result.errors[0]);
+    fs::create_directories(theirs);
+    ASSERT_EQ(Shell("unzip -o -q " + Quote(archive) + " -d " + Quote(theirs)), 0) << name;
+    const auto ourTree = Tree(ours);
+    const auto theirTree = Tree(theirs);
+    EXPECT_TRUE(ourTree == theirTree) << name << "\n" << Describe(ourTree, theirTree);
+    EXPECT_GE(ourTree.size(), name == "many" ? 65600u : 3u) << name;
+  }
+}
+
+// A real archive, then damaged: the user is told which entry, and its file is not left behind.
+TEST_F(ZipConformance, DamagedRealArchives) {
+  if (!OnPath("zip")) GTEST_SKIP() << "zip is not on PATH";
+  const fs::path archive = temp_.path() / "game.zip";
+  ASSERT_EQ(Shell("cd " + Quote(source_) + " && zip -r -q -X " + Quote(archive) +
+                  " readme.txt datos/ruido.bin datos/niveles/1/mapa.txt"),
+            0);
+  const std::string good = ReadFile(archive);
+  // Where ruido.bin's data lies: zip stores it, so its bytes are there as they are.
+  const std::string noise = ReadFile(source_ / "datos" / "ruido.bin");
+  const std::size_t noiseAt = good.find(noise.substr(0, 64));
+  ASSERT_NE(noiseAt, std::string::npos);
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> errors;
+    std::vector<std::string> files;  // what is left under the target
+  };
+  std::string flipped = good;
+  flipped[noiseAt + 5000] ^= 0x01;
+  std::string cutInData = good.substr(0, noiseAt + 1000);
+  std::string noEnd = good.substr(0, good.size() - 10);
+  std::string badDirectory = good;
+  badDirectory[good.rfind(std::string("PK\x01\x02", 4))] = 'X';
+  const std::vector<std::string> notAZip = {
+      "box Este no es un archivo Zip válido", "0 Este no es un archivo Zip válido",
+      "box Error - archivo zip no especificado!", "0 Error - archivo zip no especificado!"};
+  const Case cases[] = {
+      {"a flipped byte in stored data",
+       flipped,
+       {"7 Error de CRC en la entrada: datos\\ruido.bin"},
+       {"readme.txt", "datos/", "datos/niveles/", "datos/niveles/1/", "datos/niveles/1/mapa.txt"}},
+      {"cut inside an entry's data", cutInData, notAZip, {}},
+      {"cut inside the end record", noEnd, notAZip, {}},
+      {"a damaged central directory", badDirectory, notAZip, {}},
+  };
+  for (const Case& c : cases) {
+    const fs::path damaged = temp_.path() / "damaged.zip";
+    WriteFile(damaged, c.bytes);
+    const fs::path root = temp_.path() / "target";
+    fs::remove_all(root);
+    const Extraction result = ExtractWithEngine(damaged, root / "base");
+    EXPECT_FALSE(result.whole) << c.name;
+    EXPECT_EQ(result.errors, c.errors) << c.name;
+    std::vector<std::string> left;
+    for (const auto& [name, content] : Tree(root / "base")) left.push_back(name);
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = c.files;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected) << c.name;
+    EXPECT_EQ(Tree(root).size(), left.size() + 1) << c.name << ": something was written outside the base";
+  }
+}
+
+}  // namespace
+}  // namespace qf
