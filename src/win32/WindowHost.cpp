@@ -29,13 +29,14 @@ std::optional<std::vector<std::uint8_t>> LoadMask(HINSTANCE instance) {
   return RegionBytesFromMask(static_cast<const std::uint8_t*>(bytes), SizeofResource(instance, resource));
 }
 
-void RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
+// The class belongs to the running program; the icon comes from the resource module.
+void RegisterWindowClass(HINSTANCE resources, WNDPROC procedure) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = procedure;
-  windowClass.hInstance = instance;
-  windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_APP));
-  windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON,
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.hIcon = LoadIconW(resources, MAKEINTRESOURCEW(IDI_APP));
+  windowClass.hIconSm = static_cast<HICON>(LoadImageW(resources, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON,
                                                       GetSystemMetrics(SM_CXSMICON),
                                                       GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
@@ -48,7 +49,7 @@ void RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
 }  // namespace
 
 WindowHost::WindowHost(HINSTANCE resources, std::string title)
-    : instance_(resources), title_(std::move(title)), painter_(resources) {}
+    : resources_(resources), title_(std::move(title)), painter_(resources) {}
 
 WindowHost::~WindowHost() {
   // The form may already be gone; nothing of it may be touched while the window goes.
@@ -57,7 +58,7 @@ WindowHost::~WindowHost() {
 }
 
 void WindowHost::Create(TForm& form) {
-  RegisterWindowClass(instance_, WindowProc);
+  RegisterWindowClass(resources_, WindowProc);
   form_ = &form;
   const int width = form.ClientWidth(), height = form.ClientHeight();
   // Centred on the desktop; without a border the window is exactly its client area.
@@ -65,7 +66,7 @@ void WindowHost::Create(TForm& form) {
   const int top = GetSystemMetrics(SM_YVIRTUALSCREEN) + (GetSystemMetrics(SM_CYVIRTUALSCREEN) - height) / 2;
   const std::wstring title = Widen(title_);
   if (!CreateWindowExW(WS_EX_APPWINDOW, kClassName, title.c_str(), WS_POPUP, left, top, width, height,
-                       nullptr, nullptr, instance_, this))
+                       nullptr, nullptr, GetModuleHandleW(nullptr), this))
     throw LastOsError("CreateWindowExW");
   ApplyMask();
 }
@@ -77,7 +78,7 @@ void WindowHost::Show() {
 }
 
 void WindowHost::ApplyMask() {
-  std::optional<std::vector<std::uint8_t>> data = LoadMask(instance_);
+  std::optional<std::vector<std::uint8_t>> data = LoadMask(resources_);
   if (!data || data->empty()) return;
   regionData_ = std::move(*data);
   gdi::Region region(ExtCreateRegion(nullptr, static_cast<DWORD>(regionData_.size()),

@@ -19,7 +19,8 @@ class WindowHost final : public FormHost {
  public:
   static constexpr const wchar_t* kClassName = L"QuillfenSetupWindow";
 
-  // `resources`: the module holding the pictures, the icon and the mask.
+  // `resources`: the module holding the pictures, the icon and the mask (normally the program's
+  // own; a missing resource is simply not used).
   WindowHost(HINSTANCE resources, std::string title);
   ~WindowHost() override;
   WindowHost(const WindowHost&) = delete;
@@ -46,7 +47,7 @@ class WindowHost final : public FormHost {
   void OnLeftButtonUp(int x, int y);
   bool OnSetCursor();
 
-  HINSTANCE instance_;
+  HINSTANCE resources_;
   std::string title_;
   FormPainter painter_;
   TForm* form_ = nullptr;

@@ -1,0 +1,242 @@
+// The real window with the installer's own artwork (read from quillfen-setup.exe beside this
+// test program): its shape and place before it shows, what it paints, how presses and releases
+// become clicks, the pointer over its elements, and closing. Needs a display (run under Xvfb).
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "../../resources/ResourceIds.h"
+#include "toolkit/Controls.h"
+#include "toolkit/RegionData.h"
+#include "win32/Utf.h"
+#include "win32/WindowHost.h"
+#include "wine/Canvas.h"
+
+namespace qf {
+namespace {
+
+constexpr const char* kTitle = "Setup - Quillfen [prueba]";
+
+class CountingUi : public Ui {
+ public:
+  void ShowMessage(const std::string&) override {}
+  void ShowErrorReport(const std::string&) override { ++errorReports; }
+  void ProcessMessages() override {}
+  void Sleep(unsigned) override {}
+  int errorReports = 0;
+};
+
+// The installer's layout in small: the background, a live button, a disabled twin and a label.
+struct TestForm : TForm {
+  TestForm(FormHost& host, Ui& ui)
+      : TForm(host, ui, 638, 342),
+        background(*this, "CoolForm1", {0, 0, 638, 342}),
+        live(*this, "imgInstalar1", PictureId::Instalar, {231, 80, 126, 30}, true, true),
+        twin(*this, "imgSalir2", PictureId::SalirGris, {304, 120, 50, 33}, true, false),
+        label(*this, "info", FontKind::LabelInfo, {296, 258, 0, 0}, "quillfen.exe", true) {
+    live.OnClick = [this] { ++clicks; };
+    twin.OnClick = [this] { ++clicks; };
+  }
+  TCoolForm background;
+  TImage live;
+  TImage twin;
+  TLabel label;
+  int clicks = 0;
+};
+
+std::wstring Beside(const wchar_t* name) {
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring folder(path, length);
+  return folder.substr(0, folder.find_last_of(L"\\/") + 1) + name;
+}
+
+class WindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!GetEnvironmentVariableW(L"DISPLAY", nullptr, 0))
+      GTEST_SKIP() << "needs a display (run under Xvfb with DISPLAY set)";
+    artwork_ = LoadLibraryExW(Beside(L"quillfen-setup.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_TRUE(artwork_) << "quillfen-setup.exe is built beside wine_tests.exe";
+    host_ = std::make_unique<WindowHost>(artwork_, kTitle);
+    form_ = std::make_unique<TestForm>(*host_, ui_);
+    host_->Create(*form_);
+    window_ = host_->Handle();
+    ASSERT_TRUE(window_);
+  }
+
+  void TearDown() override {
+    host_.reset();  // destroys the window, which posts WM_QUIT
+    form_.reset();
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    if (artwork_) FreeLibrary(artwork_);
+  }
+
+  HBITMAP LoadPicture(int id) {
+    return static_cast<HBITMAP>(
+        LoadImageW(artwork_, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  }
+
+  POINT ScreenPoint(int x, int y) {
+    POINT point{x, y};
+    ClientToScreen(window_, &point);
+    return point;
+  }
+
+  void Press(int x, int y) { SendMessageW(window_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y)); }
+  void Release(int x, int y) { SendMessageW(window_, WM_LBUTTONUP, 0, MAKELPARAM(x, y)); }
+
+  HMODULE artwork_ = nullptr;
+  CountingUi ui_;
+  std::unique_ptr<WindowHost> host_;
+  std::unique_ptr<TestForm> form_;
+  HWND window_ = nullptr;
+};
+
+TEST_F(WindowTest, IsABorderlessCentredPopupShapedByTheMaskBeforeItShows) {
+  wchar_t className[64] = {};
+  GetClassNameW(window_, className, 64);
+  EXPECT_STREQ(className, L"QuillfenSetupWindow");
+  const LONG style = GetWindowLongW(window_, GWL_STYLE), exStyle = GetWindowLongW(window_, GWL_EXSTYLE);
+  EXPECT_TRUE(style & WS_POPUP);
+  EXPECT_FALSE(style & (WS_CAPTION | WS_THICKFRAME | WS_BORDER | WS_DLGFRAME)) << "no title bar, no frame";
+  EXPECT_TRUE(exStyle & WS_EX_APPWINDOW) << "a task-bar button";
+  EXPECT_FALSE(IsWindowVisible(window_)) << "hidden until shown";
+
+  wchar_t title[128] = {};
+  GetWindowTextW(window_, title, 128);
+  EXPECT_EQ(std::wstring(title), Widen(kTitle));
+
+  RECT client{}, frame{};
+  GetClientRect(window_, &client);
+  GetWindowRect(window_, &frame);
+  EXPECT_EQ(client.right, 638);
+  EXPECT_EQ(client.bottom, 342);
+  EXPECT_EQ(frame.right - frame.left, 638) << "without a border the window is its client area";
+  EXPECT_EQ(frame.left,
+            GetSystemMetrics(SM_XVIRTUALSCREEN) + (GetSystemMetrics(SM_CXVIRTUALSCREEN) - 638) / 2);
+  EXPECT_EQ(frame.top,
+            GetSystemMetrics(SM_YVIRTUALSCREEN) + (GetSystemMetrics(SM_CYVIRTUALSCREEN) - 342) / 2);
+
+  gdi::Region region(CreateRectRgn(0, 0, 0, 0));
+  ASSERT_EQ(GetWindowRgn(window_, region.Get()), COMPLEXREGION) << "the stored mask is the window's region";
+  // The very rectangles stored in the mask, unscaled and unmoved.
+  HRSRC resource = FindResourceW(artwork_, MAKEINTRESOURCEW(IDR_MASK2), RT_RCDATA);
+  ASSERT_TRUE(resource);
+  const auto* blob = static_cast<const std::uint8_t*>(LockResource(LoadResource(artwork_, resource)));
+  const std::optional<RegionView> mask = ParseMask(blob, SizeofResource(artwork_, resource));
+  ASSERT_TRUE(mask);
+  gdi::Region stored(CreateRectRgn(0, 0, 0, 0));
+  for (const RegionRect& r : mask->rects) {
+    gdi::Region band(CreateRectRgn(r.left, r.top, r.right, r.bottom));
+    CombineRgn(stored.Get(), stored.Get(), band.Get(), RGN_OR);
+  }
+  EXPECT_TRUE(EqualRgn(region.Get(), stored.Get()));
+  EXPECT_FALSE(PtInRegion(region.Get(), 0, 0)) << "a corner of the rectangle is cut away";
+  EXPECT_TRUE(PtInRegion(region.Get(), 250, 90)) << "the Install button lies inside the figure";
+}
+
+// Every pixel of the window as WM_PRINTCLIENT paints it, against the pictures themselves: the
+// background's ground colour stays the window's black, pictures are opaque at natural size.
+TEST_F(WindowTest, PaintsTheArtworkOverBlackWithTheGroundLeftOut) {
+  Canvas window(638, 342);
+  SendMessageW(window_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(window.Dc()), PRF_CLIENT);
+
+  gdi::Bitmap background(LoadPicture(IDB_BACKGROUND)), instalar(LoadPicture(IDB_INSTALAR)),
+      salirGris(LoadPicture(IDB_SALIR_GRIS));
+  ASSERT_TRUE(background && instalar && salirGris);
+  Canvas expected(638, 345, kBlack);
+  expected.Blit(background.Get());
+  const Color ground = expected.At(0, 344);  // the picture's lower-left pixel
+  EXPECT_EQ(ground, (Color{221, 221, 204}));
+  for (int y = 0; y < 345; ++y)
+    for (int x = 0; x < 635; ++x)
+      if (expected.At(x, y) == ground) {
+        const RECT pixel{x, y, x + 1, y + 1};
+        FillRect(expected.Dc(), &pixel, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      }
+  expected.Blit(instalar.Get(), 231, 80);
+  expected.Blit(salirGris.Get(), 304, 120);
+
+  const Rect label = form_->label.BoundsRect();
+  int mismatches = 0;
+  for (int y = 0; y < 342; ++y)
+    for (int x = 0; x < 638; ++x) {
+      if (label.Contains(x, y)) continue;  // text, checked by the painter's own tests
+      if (window.At(x, y) != expected.At(x, y) && mismatches++ < 5)
+        ADD_FAILURE() << "pixel " << x << "," << y << ": " << Show(window.At(x, y)) << ", expected "
+                      << Show(expected.At(x, y));
+    }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(window.At(636, 100), kBlack) << "the 3 columns the picture does not reach";
+}
+
+TEST_F(WindowTest, AClickIsPressAndReleaseOverTheSameElement) {
+  host_->Show();
+  struct Case {
+    const char* name;
+    POINT press, release;
+    int clicks;
+  };
+  const Case cases[] = {
+      {"pressed and released on the button", {240, 85}, {350, 105}, 1},
+      {"released on the label", {240, 85}, {300, 262}, 0},
+      {"released outside the window", {240, 85}, {-20, 400}, 0},
+      {"pressed on the label, released on the button", {300, 262}, {240, 85}, 0},
+  };
+  for (const Case& c : cases) {
+    form_->clicks = 0;
+    Press(c.press.x, c.press.y);
+    EXPECT_EQ(GetCapture(), window_) << c.name << ": the press holds the mouse until the release";
+    Release(c.release.x, c.release.y);
+    EXPECT_EQ(GetCapture(), nullptr) << c.name;
+    EXPECT_EQ(form_->clicks, c.clicks) << c.name;
+  }
+}
+
+TEST_F(WindowTest, PointerIsTheHandOnlyOverLiveButtons) {
+  host_->Show();
+  const HCURSOR hand = LoadCursorW(nullptr, IDC_HAND), arrow = LoadCursorW(nullptr, IDC_ARROW);
+  struct Case {
+    const char* name;
+    POINT at;
+    HCURSOR cursor;
+  };
+  const Case cases[] = {
+      {"live button", {250, 90}, hand},
+      {"disabled twin", {320, 130}, arrow},
+      {"label", {300, 262}, arrow},
+      {"background", {500, 170}, arrow},
+  };
+  for (const Case& c : cases) {
+    const POINT screen = ScreenPoint(c.at.x, c.at.y);
+    SetCursorPos(screen.x, screen.y);
+    SetCursor(nullptr);
+    SendMessageW(window_, WM_SETCURSOR, reinterpret_cast<WPARAM>(window_),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(GetCursor(), c.cursor) << c.name;
+  }
+}
+
+TEST_F(WindowTest, CloseDestroysTheWindowAndEndsTheMessageLoop) {
+  host_->Show();
+  host_->Close();
+  EXPECT_FALSE(IsWindow(window_));
+  EXPECT_EQ(host_->Handle(), nullptr);
+  host_->Invalidate({0, 0, 10, 10});  // the form may still change its elements: no effect
+  host_->RepaintNow({0, 0, 10, 10});
+  MSG message;
+  bool quit = false;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) quit |= message.message == WM_QUIT;
+  EXPECT_TRUE(quit);
+}
+
+}  // namespace
+}  // namespace qf
