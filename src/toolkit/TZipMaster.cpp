@@ -1,5 +1,6 @@
 #include "toolkit/TZipMaster.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "setup/Texts.h"
@@ -123,13 +124,23 @@ bool TZipMaster::RunExtraction() {
 
   ZipExtractor extractor(files_, *file, *archive, base);
   bool whole = true;
-  Progress(ProgressType::ProgrTotalBytes, "", archive->TotalBytes());
+  const auto total = static_cast<std::uint64_t>(archive->TotalBytes());
+  std::uint64_t reported = 0;
+  // The reports never add up past the total, even when absurd sizes held the total at its limit:
+  // the handler sums them in a signed 64-bit field.
+  auto reportDone = [&](std::uint64_t bytes) {
+    bytes = std::min(bytes, total - reported);
+    if (bytes == 0) return;
+    reported += bytes;
+    Progress(ProgressType::ProgrBytesDone, "", static_cast<std::int64_t>(bytes));
+  };
+  Progress(ProgressType::ProgrTotalBytes, "", static_cast<std::int64_t>(total));
   for (const ZipEntry& entry : archive->entries) {
     Progress(ProgressType::ProgrFileStart, ReportText(entry.name), Signed(entry.uncompressedSize));
     std::uint64_t done = 0;
     const EntryError error = extractor.Extract(entry, [&](std::uint64_t bytes) {
       done += bytes;
-      Progress(ProgressType::ProgrBytesDone, "", Signed(bytes));
+      reportDone(bytes);
     });
     if (error != EntryError::kNone) {
       whole = false;
@@ -139,8 +150,7 @@ bool TZipMaster::RunExtraction() {
       ui_.ProcessMessages();
     }
     // A skipped or broken entry still counts as dealt with, so the gauge ends where the total is.
-    if (done < entry.uncompressedSize)
-      Progress(ProgressType::ProgrBytesDone, "", Signed(entry.uncompressedSize - done));
+    if (done < entry.uncompressedSize) reportDone(entry.uncompressedSize - done);
   }
   Progress(ProgressType::ProgrBatchEnd, "", 0);
 
