@@ -5,7 +5,6 @@
 //
 // DIR is made when missing. Exit code 0 only when the whole archive was extracted.
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -16,6 +15,19 @@
 #include "toolkit/TZipMaster.h"
 
 namespace {
+
+// This process's own peak resident set (VmHWM); unlike getrusage it does not carry over the
+// parent's footprint from before exec.
+long PeakKib() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return -1;
+  char line[256];
+  long kib = -1;
+  while (std::fgets(line, sizeof line, status))
+    if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+  std::fclose(status);
+  return kib;
+}
 
 class ConsoleUi : public qf::Ui {
  public:
@@ -63,10 +75,8 @@ int main(int argc, char** argv) {
   const bool whole = zip.RunExtraction();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
   std::printf("files=%lld bytes=%lld seconds=%.3f mbps=%.1f peak_kib=%ld\n", files_started, done, seconds,
-              seconds > 0 ? done / seconds / 1e6 : 0.0, usage.ru_maxrss);
+              seconds > 0 ? done / seconds / 1e6 : 0.0, PeakKib());
   if (done != total) std::fprintf(stderr, "progress reports add up to %lld of %lld\n", done, total);
   return whole ? 0 : 1;
 }

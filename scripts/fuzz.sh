@@ -3,6 +3,7 @@
 # bounded time over the committed corpus and every crash found so far.
 #
 #   scripts/fuzz.sh [SECONDS]        default 60
+#   scripts/fuzz.sh --smoke          the bounded run CI makes (60 s)
 #
 # Exits non-zero when the fuzzer finds a crash; the input is left in <build>/fuzz-run/crashes/.
 # Keep it: copy it into tests/fixtures/zip/crashes/ (unit_tests replays that folder), then fix.
@@ -11,6 +12,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
+[[ $seconds == --smoke ]] && seconds=60
 build=${QF_FUZZ_BUILD:-$root/build/fuzz}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \

@@ -13,6 +13,8 @@ packages=(
   wine64 fonts-wine xvfb xauth xdotool imagemagick
   # independent readers and writers of the formats we produce and consume
   liblnk-utils zip unzip p7zip-full libarchive-tools python3 nsis
+  # peak memory of each tool in the extraction benchmark
+  time
   # redrawing the artwork (tools/make_artwork.py, with imagemagick); the build uses the committed pictures
   fonts-dejavu-core
 )

@@ -1,0 +1,148 @@
+// The floor for the extraction benchmark: the least code that extracts a plain ZIP archive with
+// zlib (read the directory, inflate each entry with 256 KiB buffers, check its CRC, write it), with
+// none of the engine's layers: no port, no events, no name checks, no ZIP64.
+//
+//   bench_bare_inflate ARCHIVE DIR
+//
+// Prints the same figures as bench_extract.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+// This process's own peak resident set (VmHWM); unlike getrusage it does not carry over the
+// parent's footprint from before exec.
+long PeakKib() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return -1;
+  char line[256];
+  long kib = -1;
+  while (std::fgets(line, sizeof line, status))
+    if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+  std::fclose(status);
+  return kib;
+}
+
+std::uint16_t Get16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint32_t Get32(const unsigned char* p) {
+  return Get16(p) | static_cast<std::uint32_t>(Get16(p + 2)) << 16;
+}
+
+bool ReadAt(int fd, void* buffer, std::size_t count, off_t offset) {
+  return pread(fd, buffer, count, offset) == static_cast<ssize_t>(count);
+}
+
+bool WriteAll(int fd, const unsigned char* data, std::size_t count) {
+  while (count > 0) {
+    const ssize_t n = write(fd, data, count);
+    if (n <= 0) return false;
+    data += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s ARCHIVE DIR\n", argv[0]);
+    return 2;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const int zip = open(argv[1], O_RDONLY);
+  struct stat st;
+  if (zip < 0 || fstat(zip, &st) != 0 || st.st_size < 22) return 1;
+  unsigned char end[22];
+  if (!ReadAt(zip, end, sizeof end, st.st_size - 22) || Get32(end) != 0x06054b50) {
+    std::fprintf(stderr, "needs an archive without a comment\n");
+    return 1;
+  }
+  const std::uint32_t count = Get16(end + 10), size = Get32(end + 12), offset = Get32(end + 16);
+  std::vector<unsigned char> directory(size);
+  if (!ReadAt(zip, directory.data(), size, offset)) return 1;
+
+  const std::string base = argv[2];
+  mkdir(base.c_str(), 0777);
+  std::unordered_set<std::string> folders;
+  std::vector<unsigned char> in(256 * 1024), out(256 * 1024);
+  z_stream z{};
+  inflateInit2(&z, -MAX_WBITS);
+  long long files = 0, bytes = 0;
+  const unsigned char* h = directory.data();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint16_t method = Get16(h + 10), nameLength = Get16(h + 28);
+    const std::uint32_t crc = Get32(h + 16), compressed = Get32(h + 20), local = Get32(h + 42);
+    const std::string name(reinterpret_cast<const char*>(h + 46), nameLength);
+    h += 46 + nameLength + Get16(h + 30) + Get16(h + 32);
+
+    for (std::size_t at = name.find('/'); at != std::string::npos; at = name.find('/', at + 1)) {
+      const std::string folder = base + "/" + name.substr(0, at);
+      if (folders.insert(folder).second) mkdir(folder.c_str(), 0777);
+    }
+    if (name.back() == '/') continue;
+    unsigned char lh[30];
+    if (!ReadAt(zip, lh, sizeof lh, local)) return 1;
+    off_t data = local + 30 + Get16(lh + 26) + Get16(lh + 28);
+    const int fd = open((base + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) return 1;
+    uLong sum = crc32(0, nullptr, 0);
+    std::uint32_t left = compressed;
+    if (method == 0) {
+      while (left > 0) {
+        const std::size_t n = left < in.size() ? left : in.size();
+        if (!ReadAt(zip, in.data(), n, data)) return 1;
+        sum = crc32(sum, in.data(), static_cast<uInt>(n));
+        if (!WriteAll(fd, in.data(), n)) return 1;
+        data += static_cast<off_t>(n);
+        left -= static_cast<std::uint32_t>(n);
+        bytes += static_cast<long long>(n);
+      }
+    } else {
+      inflateReset(&z);
+      int result = Z_OK;
+      while (result != Z_STREAM_END) {
+        if (z.avail_in == 0) {
+          const std::size_t n = left < in.size() ? left : in.size();
+          if (n == 0 || !ReadAt(zip, in.data(), n, data)) return 1;
+          data += static_cast<off_t>(n);
+          left -= static_cast<std::uint32_t>(n);
+          z.next_in = in.data();
+          z.avail_in = static_cast<uInt>(n);
+        }
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        result = inflate(&z, Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END) return 1;
+        const std::size_t n = out.size() - z.avail_out;
+        sum = crc32(sum, out.data(), static_cast<uInt>(n));
+        if (!WriteAll(fd, out.data(), n)) return 1;
+        bytes += static_cast<long long>(n);
+      }
+      z.avail_in = 0;
+    }
+    close(fd);
+    if (sum != crc) {
+      std::fprintf(stderr, "CRC mismatch: %s\n", name.c_str());
+      return 1;
+    }
+    ++files;
+  }
+  inflateEnd(&z);
+  close(zip);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("files=%lld bytes=%lld seconds=%.3f mbps=%.1f peak_kib=%ld\n", files, bytes, seconds,
+              seconds > 0 ? bytes / seconds / 1e6 : 0.0, PeakKib());
+  return 0;
+}
