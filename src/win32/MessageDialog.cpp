@@ -57,16 +57,30 @@ class DialogTemplate {
 };
 
 struct DialogState {
+  std::wstring caption;
   std::wstring text;
-  gdi::Font font;
+  gdi::Font font;         // the system's message font
+  gdi::Font captionFont;  // to measure the caption, which the box is made wide enough to show
+  int captionButtonWidth = 0;
 };
 
-gdi::Font MessageFont() {
+void LoadSystemFonts(DialogState& state) {
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
-  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
-    return gdi::Font(CreateFontIndirectW(&metrics.lfMessageFont));
-  return {};
+  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return;
+  state.font.Reset(CreateFontIndirectW(&metrics.lfMessageFont));
+  state.captionFont.Reset(CreateFontIndirectW(&metrics.lfCaptionFont));
+  state.captionButtonWidth = metrics.iCaptionWidth;
+}
+
+int CaptionWidth(HDC dc, const DialogState& state) {
+  if (!state.captionFont) return 0;
+  gdi::Selection selectFont(dc, state.captionFont.Get());
+  RECT area{0, 0, 0, 0};
+  DrawTextW(dc, state.caption.c_str(), static_cast<int>(state.caption.size()), &area,
+            DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  // Room for the close box and a little on either side, as the system's own box leaves.
+  return area.right + 2 * state.captionButtonWidth;
 }
 
 // Lays the box out around its text, in the message font, and centres it on the screen.
@@ -80,8 +94,10 @@ void Arrange(HWND dialog, DialogState& state) {
   const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
   RECT textArea{0, 0, std::max(screenWidth / 2, 1), 0};
   TEXTMETRICW metrics{};
+  int captionWidth = 0;
   {
     gdi::WindowDc dc(dialog);
+    captionWidth = std::min(CaptionWidth(dc.Get(), state), screenWidth);
     gdi::Selection selectFont(dc.Get(), font);
     GetTextMetricsW(dc.Get(), &metrics);
     // The same rule the STATIC control wraps by, so that it breaks its lines where we measured.
@@ -96,7 +112,7 @@ void Arrange(HWND dialog, DialogState& state) {
   const int marginX = 12 * unitX / 4, marginY = 10 * unitY / 8;
   const int buttonWidth = 50 * unitX / 4, buttonHeight = 14 * unitY / 8;
 
-  const int clientWidth = std::max(textWidth, buttonWidth) + 2 * marginX;
+  const int clientWidth = std::max(std::max(textWidth, buttonWidth) + 2 * marginX, captionWidth);
   const int clientHeight = marginY + textHeight + marginY + buttonHeight + marginY;
   SetWindowPos(textControl, nullptr, marginX, marginY, textWidth, textHeight, SWP_NOZORDER | SWP_NOACTIVATE);
   SetWindowPos(button, nullptr, (clientWidth - buttonWidth) / 2, 2 * marginY + textHeight, buttonWidth,
@@ -134,16 +150,18 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 }  // namespace
 
 void ShowMessageDialog(HINSTANCE instance, HWND owner, const std::string& title, const std::string& text) {
-  DialogState state{Widen(text), MessageFont()};
-  const std::wstring caption = Widen(title);
-  DialogTemplate dialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, caption, 2);
+  DialogState state;
+  state.caption = Widen(title);
+  state.text = Widen(text);
+  LoadSystemFonts(state);
+  DialogTemplate dialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, state.caption, 2);
   dialog.Item(WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kTextId, kStaticClass, state.text);
   dialog.Item(WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, kButtonClass, L"OK");
   if (owner && !IsWindow(owner)) owner = nullptr;
   const INT_PTR result =
       DialogBoxIndirectParamW(instance, dialog.Get(), owner, DialogProc, reinterpret_cast<LPARAM>(&state));
   // Should the dialog not come up, the user still gets the text.
-  if (result == -1) MessageBoxW(owner, state.text.c_str(), caption.c_str(), MB_OK);
+  if (result == -1) MessageBoxW(owner, state.text.c_str(), state.caption.c_str(), MB_OK);
 }
 
 }  // namespace qf
