@@ -17,8 +17,6 @@ void FillSolid(HDC dc, const RECT& area, COLORREF color) {
   if (brush) FillRect(dc, &area, brush.Get());
 }
 
-RECT ToRECT(const Rect& rect) { return {rect.left, rect.top, rect.Right(), rect.Bottom()}; }
-
 bool Intersects(const Rect& rect, const RECT& area) {
   return rect.left < area.right && rect.Right() > area.left && rect.top < area.bottom &&
          rect.Bottom() > area.top;

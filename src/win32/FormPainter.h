@@ -14,6 +14,8 @@
 
 namespace qf {
 
+inline RECT ToRECT(const Rect& rect) { return {rect.left, rect.top, rect.Right(), rect.Bottom()}; }
+
 // The gauge at `bounds` (in the DC's coordinates) showing `percent`: a 1-pixel black frame,
 // the inner area in `back`, columns 1 up to f = ((W - 1) * percent) div 100 (at most W - 1)
 // in `fore`, and the text "<percent>%" centred and clipped to the inner area, each of its

@@ -17,8 +17,6 @@ namespace {
 // WM_SYSCOMMAND with SC_MOVE + HTCAPTION: the system's own move loop, as a caption drag.
 constexpr WPARAM kDragMove = 0xF012;
 
-RECT ToRECT(const Rect& rect) { return {rect.left, rect.top, rect.Right(), rect.Bottom()}; }
-
 // The stored mask's region data, or nothing when it is missing, empty or malformed.
 std::optional<std::vector<std::uint8_t>> LoadMask(HINSTANCE instance) {
   HRSRC resource = FindResourceW(instance, MAKEINTRESOURCEW(IDR_MASK2), RT_RCDATA);

@@ -109,6 +109,7 @@ TEST_F(WindowTest, IsABorderlessCentredPopupShapedByTheMaskBeforeItShows) {
   EXPECT_FALSE(style & (WS_CAPTION | WS_THICKFRAME | WS_BORDER | WS_DLGFRAME)) << "no title bar, no frame";
   EXPECT_TRUE(exStyle & WS_EX_APPWINDOW) << "a task-bar button";
   EXPECT_FALSE(IsWindowVisible(window_)) << "hidden until shown";
+  EXPECT_TRUE(GetClassLongPtrW(window_, GCLP_HICON)) << "the program's icon";
 
   wchar_t title[128] = {};
   GetWindowTextW(window_, title, 128);
