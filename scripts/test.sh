@@ -96,12 +96,14 @@ if wants wine; then
   run_layer wine 20m env WINEPREFIX="$wine_prefix" bash -c 'cd build/win64 && exec "$WINE" wine_tests.exe'
 fi
 
-if wants fuzz && [[ -x scripts/fuzz.sh ]]; then
-  run_layer fuzz 15m scripts/fuzz.sh --smoke
+# Short runs: the fuzzer for half a minute over its corpus and the replayed crashes, the benchmark
+# on a small archive, once. They take their own build folders.
+if wants fuzz && [[ -f scripts/fuzz.sh ]]; then
+  run_layer fuzz 15m bash scripts/fuzz.sh 30
 fi
 
-if wants bench && [[ -x scripts/bench-extract.sh ]]; then
-  run_layer bench 10m scripts/bench-extract.sh --small
+if wants bench && [[ -f scripts/bench-extract.sh ]]; then
+  run_layer bench 15m bash scripts/bench-extract.sh --size 5 --runs 1
 fi
 
 if wants e2e; then

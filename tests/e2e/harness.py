@@ -12,6 +12,7 @@ import re
 import shutil
 import struct
 import subprocess
+import tempfile
 import time
 import zlib
 from pathlib import Path
@@ -78,9 +79,14 @@ class Prefix:
         return self
 
     def wine(self, *args, timeout=60, check=True, cwd=None):
-        proc = subprocess.run([WINE, *map(str, args)], env=self.env, capture_output=True, timeout=timeout,
-                              cwd=cwd)
-        out = proc.stdout.decode("utf-8", "replace")
+        """Runs a Wine program to its end; gives (exit code, its output). The output goes through a
+        file, not a pipe: the Wine services that the first program of a prefix starts inherit its
+        handles and live on, and a pipe would not close until they end."""
+        with tempfile.TemporaryFile() as out_file:
+            proc = subprocess.run([WINE, *map(str, args)], env=self.env, stdout=out_file, stderr=subprocess.STDOUT,
+                                  stdin=subprocess.DEVNULL, timeout=timeout, cwd=cwd)
+            out_file.seek(0)
+            out = out_file.read().decode("utf-8", "replace")
         if check and proc.returncode != 0:
             raise HarnessError(f"wine {' '.join(map(str, args))} exited {proc.returncode}: {out.strip()}")
         return proc.returncode, out
@@ -170,7 +176,7 @@ class Image:
 
 def screenshot():
     """The whole X screen, read through a binary PPM from ImageMagick's import."""
-    data = subprocess.run(["import", "-window", "root", "ppm:-"], capture_output=True, check=True,
+    data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], capture_output=True, check=True,
                           timeout=30).stdout
     m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
     if not m or m.group(3) != b"255":
@@ -261,11 +267,25 @@ class Installer:
     def running(self):
         return self.proc is not None and self.proc.poll() is None
 
+    def still_running_after(self, seconds):
+        """True when the program has not ended within the given time."""
+        try:
+            self.proc.wait(seconds)
+            return False
+        except subprocess.TimeoutExpired:
+            return True
+
     def geometry(self):
         """(x, y, width, height) of the installer's X window on the screen."""
         out = _run(["xdotool", "getwindowgeometry", "--shell", self.window]).stdout
         g = dict(line.split("=", 1) for line in out.split() if "=" in line)
         return int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
+
+    def settled_geometry(self, pause=0.3):
+        """The geometry if it holds still for a moment, else None."""
+        first = self.geometry()
+        time.sleep(pause)
+        return first if self.geometry() == first else None
 
     def title(self):
         return _run(["xdotool", "getwindowname", self.window]).stdout.rstrip("\n")
@@ -280,16 +300,24 @@ class Installer:
         wx, wy, w, h = self.geometry()
         return shot.crop(wx, wy, w, h)
 
+    def _move_to(self, sx, sy):
+        """xdotool arguments that bring the pointer to (sx, sy) and wait until it is there.
+        A --sync move to where the pointer already is would wait for a motion that never comes,
+        so the pointer steps aside first."""
+        out = _run(["xdotool", "getmouselocation", "--shell"]).stdout
+        at = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        aside = ["mousemove", "--sync", sx + 1, sy] if (int(at["X"]), int(at["Y"])) == (sx, sy) else []
+        return ["xdotool", *aside, "mousemove", "--sync", sx, sy, "sleep", "0.15"]
+
     def click(self, x, y):
         """A left click at client coordinates: move, press, release."""
         sx, sy = self.to_screen(x, y)
-        _run(["xdotool", "mousemove", "--sync", sx, sy, "sleep", "0.15", "mousedown", "1", "sleep", "0.1",
-              "mouseup", "1"])
+        _run(self._move_to(sx, sy) + ["mousedown", "1", "sleep", "0.1", "mouseup", "1"])
 
     def drag(self, x, y, dx, dy, steps=10):
         """Presses the left button at client (x, y), moves by (dx, dy) in steps, releases."""
         sx, sy = self.to_screen(x, y)
-        args = ["xdotool", "mousemove", "--sync", sx, sy, "sleep", "0.15", "mousedown", "1", "sleep", "0.3"]
+        args = self._move_to(sx, sy) + ["mousedown", "1", "sleep", "0.3"]
         for i in range(1, steps + 1):
             args += ["mousemove", sx + dx * i // steps, sy + dy * i // steps, "sleep", "0.05"]
         args += ["sleep", "0.3", "mouseup", "1"]

@@ -33,10 +33,12 @@ class CountingResult(unittest.TextTestResult):
         self._cases = 0
         self._bad = False
 
-    def _line(self, status, name, err=None):
-        self.stream.write(f"{status:4} {name} ({time.monotonic() - self._start:.1f} s)\n")
+    def _line(self, status, name, err=None, test=None):
+        now = time.monotonic()
+        self.stream.write(f"{status:4} {name} ({now - self._start:.1f} s)\n")
+        self._start = now  # the next case of a table is timed from here
         if err is not None:
-            self.stream.write("     " + self._exc_info_to_string(err, None).replace("\n", "\n     ").rstrip() + "\n")
+            self.stream.write("     " + self._exc_info_to_string(err, test).replace("\n", "\n     ").rstrip() + "\n")
         self.stream.flush()
 
     def addSubTest(self, test, subtest, err):
@@ -49,7 +51,7 @@ class CountingResult(unittest.TextTestResult):
             self.failed += 1
             self._bad = True
             self.failed_ids.append(subtest.id())
-            self._line("FAIL", subtest.id(), err)
+            self._line("FAIL", subtest.id(), err, test)
 
     def addSuccess(self, test):
         super().addSuccess(test)
@@ -61,7 +63,7 @@ class CountingResult(unittest.TextTestResult):
         self.failed += 1
         self._bad = True
         self.failed_ids.append(test.id())
-        self._line("FAIL", test.id(), err)
+        self._line("FAIL", test.id(), err, test)
 
     def addFailure(self, test, err):
         super().addFailure(test, err)
