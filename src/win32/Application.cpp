@@ -101,19 +101,22 @@ int Application::Run() {
   return 0;
 }
 
+void ShowStartupError(const std::exception& error, const void* address) noexcept {
+  try {
+    const std::string text = StartupErrorText(error, FileNamePart(ExeFileName()), address);
+    MessageBoxW(nullptr, Widen(text).c_str(), L"Application Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+  } catch (...) {
+    // Out of memory for the text: the exit code still tells.
+  }
+}
+
 int RunApplication(HINSTANCE instance) noexcept {
   try {
     Application application(instance);
     return application.Run();
   } catch (const std::exception& error) {
-    try {
-      // No return address survives the unwinding; the start-up routine it escaped from stands in.
-      const std::string text = StartupErrorText(error, FileNamePart(ExeFileName()),
-                                                reinterpret_cast<const void*>(&RunApplication));
-      MessageBoxW(nullptr, Widen(text).c_str(), L"Application Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
-    } catch (...) {
-      // Out of memory for the text: the exit code still tells.
-    }
+    // No return address survives the unwinding; the start-up routine it escaped from stands in.
+    ShowStartupError(error, reinterpret_cast<const void*>(&RunApplication));
     return 1;
   } catch (...) {
     return 1;

@@ -34,6 +34,9 @@ class Application {
 // "Application Error" box and exit code 1.
 int RunApplication(HINSTANCE instance) noexcept;
 
+// The task-modal "Application Error" box for an error that ended start-up.
+void ShowStartupError(const std::exception& error, const void* address) noexcept;
+
 // "Exception <class> in module <module> at <address>.\n<message>": the start-up error box's text.
 std::string StartupErrorText(const std::exception& error, const std::string& moduleName, const void* address);
 
