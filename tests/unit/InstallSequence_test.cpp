@@ -1,0 +1,281 @@
+// Install, from the click to the record: folders, archive, shortcuts, registry, looks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "fakes/FakePlatform.h"
+#include "fakes/ZipBuilder.h"
+
+namespace qf {
+namespace {
+
+using Names = std::vector<std::string>;
+using Op = FakeFileSystem::Op;
+const char* const kGameKey = "HKLM\\SOFTWARE\\Tarnwick\\Quillfen";
+const char* const kMakerKey = "HKLM\\SOFTWARE\\Tarnwick";
+const char* const kCurrentVersion = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+const char* const kShellFolders = "HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+const std::string kInstallFolder = "C:\\Program Files\\Tarnwick\\Quillfen";
+const std::string kMenuFolder = "C:\\users\\ana\\Start Menu\\Programs\\Tarnwick\\Quillfen";
+const std::string kDesktop = "C:\\users\\ana\\Desktop";
+const std::string kArchive = "C:\\dist\\quillfen.zip";
+
+std::string GameArchive() {
+  return ZipBuilder()
+      .Add("quillfen.exe", "MZ game")
+      .Add("leeme.htm", "<html>ayuda</html>", true)
+      .Add("datos/", "")
+      .Add("datos/niveles/nivel1.txt", std::string(5000, 'n'), true)
+      .Add("datos/partidas/", "")
+      .Add("datos/vacio.txt", "")
+      .Bytes();
+}
+
+// A fresh machine: the system's folder values, an environment, the distribution folder.
+struct FreshSystem : FakePlatform {
+  FreshSystem() {
+    environment.Set("ProgramFiles", "C:\\Program Files");
+    environment.Set("APPDATA", "C:\\users\\ana\\Start Menu");
+    registry.PutText(kCurrentVersion, "ProgramFilesPath", "%ProgramFiles%", kRegExpandSz);
+    registry.PutText(kShellFolders, "Programs", "%APPDATA%\\Programs", kRegExpandSz);
+    registry.PutText(kShellFolders, "Desktop", kDesktop);
+    files.AddFolder("C:\\Program Files");
+    files.AddFolder("C:\\users\\ana\\Start Menu\\Programs");
+    files.AddFolder(kDesktop);
+    files.AddFile(kArchive, GameArchive());
+    files.SetCurrentFolder("C:\\dist");
+    links.files = &files;
+  }
+
+  void ClickInstall() {
+    form.Created();
+    ASSERT_TRUE(form.imgInstalar1.Visible());
+    form.Click(*form.ControlAt(240, 90));
+  }
+
+  TForm1 form{host, platform};
+};
+
+class InstallTest : public ::testing::Test, protected FreshSystem {};
+
+TEST_F(InstallTest, AFreshInstallUnpacksTheGameMakesTheShortcutsAndRecordsIt) {
+  ClickInstall();
+  EXPECT_TRUE(ui.messages.empty()) << ::testing::PrintToString(ui.messages);
+  EXPECT_TRUE(ui.errorReports.empty()) << ::testing::PrintToString(ui.errorReports);
+
+  EXPECT_EQ(files.Content(kInstallFolder + "\\quillfen.exe"), "MZ game");
+  EXPECT_EQ(files.Content(kInstallFolder + "\\leeme.htm"), "<html>ayuda</html>");
+  EXPECT_EQ(files.Content(kInstallFolder + "\\datos\\niveles\\nivel1.txt"), std::string(5000, 'n'));
+  EXPECT_EQ(files.Content(kInstallFolder + "\\datos\\vacio.txt"), "");
+  EXPECT_TRUE(files.IsFolder(kInstallFolder + "\\datos\\partidas"));
+  EXPECT_FALSE(files.Exists(kInstallFolder + "\\Temp")) << files.Dump();
+  EXPECT_EQ(files.CurrentFolder(), "C:\\dist");  // given back after the extraction
+
+  EXPECT_EQ(registry.Dword(kGameKey, "Installed"), 1u);
+  EXPECT_EQ(registry.Text(kGameKey, "Path"), kInstallFolder);
+  EXPECT_EQ(registry.Text(kGameKey, "ProgramPath"), kMenuFolder);
+  EXPECT_EQ(registry.Text(kGameKey, "Date"), "12/16/2026");
+  EXPECT_EQ(registry.Text(kMakerKey, "Path"), "C:\\Program Files\\Tarnwick");
+  EXPECT_EQ(registry.Text(kMakerKey, "Date"), "12/16/2026");
+  EXPECT_EQ(registry.OpenHandleCount(), 0) << ::testing::PrintToString(registry.OpenHandlePaths());
+
+  EXPECT_EQ(VisibleElements(form), (Names{"CoolForm1", "imgDesinstalar1", "imgSalir1"}));
+  EXPECT_EQ(links.LiveObjects(), 0);
+}
+
+TEST_F(InstallTest, TheFiveShortcutsInOrder) {
+  ClickInstall();
+  using Kind = FakeShellLinks::Kind;
+  struct Expected { Kind kind; std::string file, path, folder, description, url; };
+  const std::string game = kInstallFolder + "\\quillfen.exe";
+  const Expected expected[] = {
+      {Kind::kShellLink, kMenuFolder + "\\Jugar.lnk", game, kInstallFolder, "Jugar Quillfen", ""},
+      {Kind::kShellLink, kDesktop + "\\Quillfen.lnk", game, kInstallFolder, "Jugar Quillfen", ""},
+      {Kind::kShellLink, kMenuFolder + "\\Ayuda.lnk", kInstallFolder + "\\leeme.htm", kInstallFolder,
+       "Ayuda del juego", ""},
+      {Kind::kInternetShortcut, kMenuFolder + "\\visitar www.tarnwick.example.url", "", "", "",
+       "http://www.tarnwick.example/"},
+      {Kind::kInternetShortcut, kMenuFolder + "\\visitar www.quillfen.example.url", "", "", "",
+       "http://www.quillfen.example/"},
+  };
+  ASSERT_EQ(links.saved.size(), 5u);
+  for (std::size_t i = 0; i < 5; ++i) {
+    const auto& s = links.saved[i];
+    const auto& e = expected[i];
+    EXPECT_EQ(s.kind, e.kind) << i;
+    EXPECT_EQ(s.file, e.file) << i;
+    EXPECT_EQ(s.url, e.url) << i;
+    if (e.kind == Kind::kShellLink) {
+      EXPECT_EQ(s.path, e.path) << i;
+      EXPECT_EQ(s.workingDirectory, e.folder) << i;
+      EXPECT_EQ(s.description, e.description) << i;
+    }
+    EXPECT_TRUE(files.Exists(e.file)) << e.file;
+  }
+}
+
+TEST_F(InstallTest, RegistryStepsInOrder) {
+  registry.ClearLog();
+  ClickInstall();
+  const Names expected = {
+      // the start-up check
+      "open HKLM\\SOFTWARE\\Tarnwick\\Quillfen -> error 2",
+      // the install
+      "create HKLM\\SOFTWARE\\Tarnwick\\Quillfen",
+      "set Installed=dword:0",
+      "close HKLM\\SOFTWARE\\Tarnwick\\Quillfen",
+      "open HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+      "close HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+      "open HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+      "close HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+      "create HKLM\\SOFTWARE\\Tarnwick",
+      "set Path=sz:C:\\Program Files\\Tarnwick",
+      "set Date=sz:12/16/2026",
+      "close HKLM\\SOFTWARE\\Tarnwick",
+      "create HKLM\\SOFTWARE\\Tarnwick\\Quillfen",
+      "set Installed=dword:1",
+      "set Path=sz:C:\\Program Files\\Tarnwick\\Quillfen",
+      "set ProgramPath=sz:C:\\users\\ana\\Start Menu\\Programs\\Tarnwick\\Quillfen",
+      "set Date=sz:12/16/2026",
+      "close HKLM\\SOFTWARE\\Tarnwick\\Quillfen",
+  };
+  EXPECT_EQ(registry.LogOf({"open", "create", "set", "close"}), expected);
+  EXPECT_EQ(clock.calls, 2);  // each "Date" from the clock at its own write
+}
+
+TEST_F(InstallTest, FolderStepsInOrder) {
+  files.AddFile(kInstallFolder + "\\viejo.txt", "stale");  // an earlier installation
+  form.Created();
+  files.ClearCalls();
+  form.Click(form.imgInstalar1);
+  const Names made = files.PathsOf(Op::kMakeFolder);
+  const Names expectedMade = {
+      kInstallFolder, kInstallFolder + "\\Temp",  // the installation folder goes first, then comes back
+  };
+  ASSERT_GE(made.size(), 2u);
+  EXPECT_EQ(Names(made.begin(), made.begin() + 2), expectedMade);
+  EXPECT_EQ(made.back(), kMenuFolder);
+  EXPECT_EQ(files.PathsOf(Op::kSetCurrentFolder), (Names{kInstallFolder, "C:\\dist"}));
+  const Names removed = files.PathsOf(Op::kRemoveFolder);
+  EXPECT_EQ(removed.front(), kInstallFolder);
+  EXPECT_EQ(removed.back(), kInstallFolder + "\\Temp");
+  EXPECT_FALSE(files.Exists(kInstallFolder + "\\viejo.txt"));  // no stale file survives
+  EXPECT_EQ(files.PathsOf(Op::kOpenForRead).front(), kArchive);
+}
+
+TEST_F(InstallTest, ARefusedFirstWriteEndsTheInstallBeforeAnythingOnDisk) {
+  registry.RefuseWriteOf("Installed");
+  form.Created();
+  files.ClearCalls();
+  form.Click(form.imgInstalar1);
+  EXPECT_EQ(ui.errorReports, (Names{"Failed to set data for 'Installed'"}));
+  EXPECT_TRUE(files.Calls().empty()) << ::testing::PrintToString(files.CallTexts());
+  EXPECT_TRUE(links.objects.empty());
+  EXPECT_EQ(VisibleElements(form), (Names{"CoolForm1", "ProgressBar1", "imgInstalar2", "imgSalir2", "info"}));
+  EXPECT_EQ(registry.OpenHandleCount(), 0);
+}
+
+TEST_F(InstallTest, ARefusedWriteOfPathEndsTheSequenceWithItsErrorReport) {
+  registry.RefuseWriteOf("Path", kGameKey);
+  ClickInstall();
+  EXPECT_EQ(ui.errorReports, (Names{"Failed to set data for 'Path'"}));
+  EXPECT_EQ(registry.Dword(kGameKey, "Installed"), 1u);  // written just before, as the order has it
+  EXPECT_EQ(registry.OpenHandleCount(), 0);
+  EXPECT_EQ(VisibleElements(form), (Names{"CoolForm1", "imgDesinstalar1", "imgSalir1"}));
+}
+
+TEST_F(InstallTest, AShortcutThatFailsIsToldAndTheOthersAreStillMade) {
+  links.saveResultFor[kMenuFolder + "\\Ayuda.lnk"] = kHresultAccessDenied;
+  links.saveResultFor[kMenuFolder + "\\visitar www.quillfen.example.url"] = kHresultAccessDenied;
+  ClickInstall();
+  EXPECT_EQ(ui.messages, (Names{"No se ha podido crear el acceso directo a la Ayuda",
+                                "No se ha podido crear el acceso directo a www.quillfen.example"}));
+  EXPECT_EQ(links.saved.size(), 3u);
+  EXPECT_EQ(registry.Dword(kGameKey, "Installed"), 1u);
+}
+
+TEST_F(InstallTest, AnExpandedProgramFilesPathIsUsed) {
+  environment.Set("QF_TEST_ROOT", "D:\\Juegos");
+  files.AddDrive("D:");
+  registry.PutText(kCurrentVersion, "ProgramFilesPath", "%QF_TEST_ROOT%\\Programas", kRegExpandSz);
+  ClickInstall();
+  EXPECT_TRUE(files.Exists("D:\\Juegos\\Programas\\Tarnwick\\Quillfen\\quillfen.exe")) << files.Dump();
+  EXPECT_EQ(registry.Text(kGameKey, "Path"), "D:\\Juegos\\Programas\\Tarnwick\\Quillfen");
+}
+
+TEST(InstallFailedExtraction, IsNoInstallation) {
+  struct Case {
+    const char* name;
+    std::function<void(FreshSystem&)> arrange;
+    Names firstMessages;  // what the archive component said first
+  };
+  const std::string good = GameArchive();
+  std::string flipped = good;
+  flipped[flipped.find("MZ game")] ^= 0x01;  // a stored entry's data no longer matches its CRC
+  const Case cases[] = {
+      {"missing archive", [](FreshSystem& s) { s.files.RemoveFile(kArchive); },
+       {"Error - archivo zip no especificado!"}},
+      {"not a ZIP file", [](FreshSystem& s) { s.files.AddFile(kArchive, "esto no es un zip"); },
+       {"Este no es un archivo Zip válido", "Error - archivo zip no especificado!"}},
+      {"truncated archive",
+       [good](FreshSystem& s) { s.files.AddFile(kArchive, good.substr(0, good.size() / 2)); },
+       {"Este no es un archivo Zip válido", "Error - archivo zip no especificado!"}},
+      {"a damaged entry", [flipped](FreshSystem& s) { s.files.AddFile(kArchive, flipped); }, {}},
+  };
+  for (const auto& c : cases) {
+    FreshSystem s;
+    s.files.AddFile(kInstallFolder + "\\viejo.txt", "stale");
+    c.arrange(s);
+    s.ClickInstall();
+    ASSERT_FALSE(s.ui.messages.empty()) << c.name;
+    for (std::size_t i = 0; i < c.firstMessages.size(); ++i)
+      EXPECT_EQ(s.ui.messages.at(i), c.firstMessages[i]) << c.name;
+    EXPECT_TRUE(s.ui.errorReports.empty()) << c.name;
+    EXPECT_EQ(s.registry.Dword(kGameKey, "Installed"), 0u) << c.name;
+    EXPECT_FALSE(s.registry.FindValue(kGameKey, "Path").has_value()) << c.name;
+    EXPECT_FALSE(s.registry.FindValue(kMakerKey, "Date").has_value()) << c.name;
+    EXPECT_TRUE(s.links.objects.empty()) << c.name;
+    EXPECT_FALSE(s.files.Exists(kInstallFolder)) << c.name << "\n" << s.files.Dump();
+    EXPECT_EQ(s.files.CurrentFolder(), "C:\\dist") << c.name;
+    EXPECT_EQ(VisibleElements(s.form), (Names{"CoolForm1", "imgInstalar1", "imgSalir1"})) << c.name;
+    EXPECT_EQ(s.form.ControlAt(240, 90), &s.form.imgInstalar1) << c.name;
+    EXPECT_EQ(s.registry.OpenHandleCount(), 0) << c.name;
+  }
+}
+
+TEST_F(InstallTest, AClickQueuedWhileBusyRunsAtTheFinalPump) {
+  form.Created();
+  // What a click at the Exit place would reach each time messages run.
+  Names reached;
+  bool clicked = false;
+  ui.onProcessMessages = [&] {
+    TControl* target = form.ControlAt(320, 130);
+    reached.push_back(target->Name());
+    if (!clicked && target == &form.imgSalir1) {
+      clicked = true;
+      EXPECT_EQ(registry.Dword(kGameKey, "Installed"), 1u) << "the record is written before the pump";
+      form.Click(*target);
+    }
+  };
+  form.Click(form.imgInstalar1);
+  ASSERT_GE(reached.size(), 2u);
+  EXPECT_EQ(reached.back(), "imgSalir1");
+  EXPECT_TRUE(std::all_of(reached.begin(), reached.end() - 1, [](const std::string& n) { return n == "CoolForm1"; }))
+      << "no live button while the archive is unpacked: " << ::testing::PrintToString(reached);
+  EXPECT_EQ(host.closeCalls, 1);
+  EXPECT_EQ(registry.OpenHandleCount(), 0);
+}
+
+TEST_F(InstallTest, InstallThenUninstallInTheSameRunRemovesTheFolder) {
+  ClickInstall();
+  form.Click(*form.ControlAt(240, 90));  // Uninstall now stands there
+  EXPECT_EQ(ui.messages, (Names{"El juego ha sido desinstalado"}));
+  EXPECT_FALSE(files.Exists(kInstallFolder)) << files.Dump();
+  EXPECT_FALSE(files.Exists(kMenuFolder));
+  EXPECT_FALSE(files.Exists(kDesktop + "\\Quillfen.lnk"));
+  EXPECT_FALSE(registry.KeyExists(kGameKey));
+  EXPECT_TRUE(registry.KeyExists(kMakerKey));
+}
+
+}  // namespace
+}  // namespace qf
