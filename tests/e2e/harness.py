@@ -14,6 +14,7 @@ import struct
 import subprocess
 import tempfile
 import time
+import unittest
 import zlib
 from pathlib import Path
 
@@ -252,7 +253,20 @@ class Installer:
             raise HarnessError(f"{exe} is missing: run scripts/make-dist.sh")
         self.proc = self.prefix.start(exe, self.dist)
         self.window = self.find_window(timeout)
+        self.wait_painted()
         return self
+
+    def wait_painted(self, timeout=10):
+        """Waits until the window's area of the screen holds still: mapped is not yet painted."""
+        last = [None]
+
+        def still():
+            area = self.client_shot().rgb
+            same = area == last[0]
+            last[0] = area
+            return same
+
+        wait_until(still, timeout, "the window to be painted", interval=0.2)
 
     def find_window(self, timeout=60):
         def found():
@@ -380,9 +394,6 @@ def _filter_args(title=None, contains=None, cls=None):
 
 # --- Test cases ----------------------------------------------------------------------------------
 
-import unittest  # noqa: E402  (kept beside the class that needs it)
-
-
 def artifact_dir(test_id):
     return ARTIFACTS / re.sub(r"[^A-Za-z0-9_.-]+", "_", test_id)
 
@@ -417,9 +428,21 @@ class InstallerTestCase(unittest.TestCase):
                 pass
             installer.kill()
 
-    def shot(self, label):
-        """A screenshot, saved as the next numbered PNG of this test."""
-        image = screenshot()
+    def shot(self, label, image=None):
+        """A screenshot (or the one given), saved as the next numbered PNG of this test."""
+        image = image or screenshot()
         self._shots += 1
         image.save_png(self.artifacts / f"{self._shots:02d}-{re.sub(r'[^A-Za-z0-9_.-]+', '_', label)}.png")
         return image
+
+    def shot_until(self, label, check, timeout=5):
+        """Takes screenshots until check(image) gives None (all is as expected) or the time runs
+        out; saves the last one and gives check's last complaint (None when satisfied)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            image = screenshot()
+            complaint = check(image)
+            if complaint is None or time.monotonic() >= deadline:
+                self.shot(label, image)
+                return complaint
+            time.sleep(0.3)

@@ -89,23 +89,32 @@ class StartTestCase(InstallerTestCase):
 
     def assert_shows(self, installer, look, label):
         """Inside the mask the screen is exactly the look's artwork; outside it, the white desktop."""
-        shot = self.shot(label)
-        client = installer.client_shot(shot)
         expected = self.art.expected(look)
         w, h = WINDOW_SIZE
-        wrong_inside, wrong_outside = [], []
-        for y in range(h):
-            for x in range(w):
-                seen = client.pixel(x, y)
-                if self.art.is_inside(x, y):
-                    if seen != expected.pixel(x, y):
-                        wrong_inside.append((x, y, seen, expected.pixel(x, y)))
-                elif seen != WHITE:
-                    wrong_outside.append((x, y, seen))
-        self.assertEqual(len(wrong_outside), 0, f"{label}: {len(wrong_outside)} pixels outside the mask are "
-                         f"not the white desktop (x, y, seen), e.g. {wrong_outside[:5]}")
-        self.assertEqual(len(wrong_inside), 0, f"{label}: {len(wrong_inside)} pixels inside the mask differ from "
-                         f"the {look} look (x, y, seen, expected), e.g. {wrong_inside[:5]}")
+
+        def check(shot):
+            client = installer.client_shot(shot)
+            wrong_inside, wrong_outside = [], []
+            for y in range(h):
+                for x in range(w):
+                    seen = client.pixel(x, y)
+                    if self.art.is_inside(x, y):
+                        if seen != expected.pixel(x, y):
+                            wrong_inside.append((x, y, seen, expected.pixel(x, y)))
+                    elif seen != WHITE:
+                        wrong_outside.append((x, y, seen))
+            complaints = []
+            if wrong_outside:
+                complaints.append(f"{len(wrong_outside)} pixels outside the mask are not the white desktop "
+                                  f"(x, y, seen), e.g. {wrong_outside[:5]}")
+            if wrong_inside:
+                complaints.append(f"{len(wrong_inside)} pixels inside the mask differ from the {look} look "
+                                  f"(x, y, seen, expected), e.g. {wrong_inside[:5]}")
+            return "; ".join(complaints) or None
+
+        complaint = self.shot_until(label, check)
+        if complaint:
+            self.fail(f"{label}: {complaint}")
 
 
 class WindowAtStartTest(StartTestCase):
