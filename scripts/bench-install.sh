@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Install benchmark: a whole install of a generated, seeded game under Wine, quillfen-setup.exe
+# against an NSIS installer of the same files (bench/quillfen.nsi, zlib), alternating, each run in
+# a fresh copy of the template prefix, on a private Xvfb.
+#
+#   scripts/bench-install.sh [--size MB] [--runs N] [--seed S] [--poll-ms MS]
+#   scripts/bench-install.sh --small      a brief run for CI: 20 MB, 1 run each
+#
+# Defaults: 300 MB, 3 runs each, seed 1, record polled every 10 ms. The game (quillfen.zip and the
+# NSIS installer) is made once per size and seed and kept in the build folder; the installer is
+# built from the working tree each time. Figures only: this never fails on a slow run.
+# QF_BENCH_INSTALL_BUILD picks the build folder.
+set -euo pipefail
+QF_SCRIPT=bench-install
+source "$(dirname "$0")/lib/common.sh"
+
+size=300 runs=3 seed=1 poll=10
+while (($#)); do
+  case $1 in
+    --size) size=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --seed) seed=$2; shift 2 ;;
+    --poll-ms) poll=$2; shift 2 ;;
+    --small) size=20 runs=1; shift ;;
+    *) echo "usage: $0 [--size MB] [--runs N] [--seed S] [--poll-ms MS] | --small" >&2; exit 2 ;;
+  esac
+done
+build=${QF_BENCH_INSTALL_BUILD:-$QF_BUILD/bench-install}
+
+"$QF_ROOT/scripts/install-deps.sh" >/dev/null
+cmake -S "$QF_ROOT" -B "$build/win64" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$QF_ROOT/cmake/toolchain-mingw-x86_64.cmake" >/dev/null
+cmake --build "$build/win64" -j2 --target quillfen-setup quillfen >/dev/null
+watch=$build/record_watch.exe
+if [[ ! -f $watch || $QF_ROOT/bench/win32/record_watch.cpp -nt $watch ]]; then
+  x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -municode -static -o "$watch" \
+    "$QF_ROOT/bench/win32/record_watch.cpp" -ladvapi32
+fi
+
+# The game: the seeded tree of the extraction benchmark, plus the stand-in program and its help
+# page, which the shortcuts point at. Packed once as a ZIP (as make-dist.sh packs it) and by NSIS.
+data=$build/data
+game=$data/game-${size}mb-seed${seed}
+if [[ ! -f $game/nsis-setup.exe ]]; then
+  qf_log "making a ${size} MB game (seed ${seed}) and packing it twice"
+  rm -rf "$game"
+  mkdir -p "$game"
+  python3 "$QF_ROOT/bench/make_game.py" "$game/tree" "$size" "$seed"
+  cp -a "$QF_ROOT/demo/files/." "$game/tree/"
+  cp "$build/win64/quillfen.exe" "$game/tree/"
+  (cd "$game/tree" && zip -r -q -X "$game/quillfen.zip" .)
+  makensis -V1 -DGAME_DIR="$game/tree" -DOUT_FILE="$game/nsis-setup.exe.part" "$QF_ROOT/bench/quillfen.nsi"
+  mv "$game/nsis-setup.exe.part" "$game/nsis-setup.exe"
+  rm -rf "$game/tree"
+fi
+dist=$build/dist
+rm -rf "$dist"
+mkdir -p "$dist"
+cp "$build/win64/quillfen-setup.exe" "$dist/"
+ln -s "$game/quillfen.zip" "$dist/quillfen.zip"
+
+qf_start_xvfb
+qf_on_exit "WINEPREFIX='$build/prefix' '$WINESERVER' -k; rm -rf '$build/prefix'"
+qf_python "$QF_ROOT/bench/install_bench.py" --dist "$dist" --nsis "$game/nsis-setup.exe" --watch "$watch" \
+  --work "$build" --runs "$runs" --poll-ms "$poll"
