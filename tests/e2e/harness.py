@@ -272,8 +272,9 @@ class Installer:
         def found():
             if self.proc.poll() is not None:
                 raise HarnessError(f"the installer exited with code {self.proc.returncode} before its window showed")
-            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Setup - Quillfen"],
-                                 capture_output=True, text=True).stdout.split()
+            # By process too: a window of another run on the same display must not be taken.
+            out = subprocess.run(["xdotool", "search", "--pid", str(self.proc.pid), "--onlyvisible", "--name",
+                                  "^Setup - Quillfen"], capture_output=True, text=True).stdout.split()
             return out[0] if out else None
 
         return wait_until(found, timeout, "the installer's window")
