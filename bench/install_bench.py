@@ -3,12 +3,16 @@
 the two round by round, each run in a fresh copy of the template prefix, and prints each run, the
 medians and the ratio ours / NSIS.
 
-    install_bench.py --dist DIR --nsis EXE --watch EXE --work DIR [--runs N] [--poll-ms MS]
+    install_bench.py --dist DIR --nsis EXE --watch EXE --work DIR [--runs N] [--poll-ms MS] [--engine EXE]
 
 DIR holds quillfen-setup.exe beside quillfen.zip. Ours is timed from the release of the click on
 Install to the moment the record says "Installed" = 1; NSIS (run with /S) from its start to its
 exit, with the moment of its record given too. The record is watched by record_watch.exe inside
 the prefix, polling every MS milliseconds: that interval is the resolution of the record times.
+With --engine (extract_wine.exe) each round also runs our archive component alone under Wine, with
+no window, into the same folder of a fresh prefix: the time the window's progress display adds to
+the extraction is the difference.
+
 Needs $DISPLAY (the caller starts a private Xvfb). Figures only: it fails when an install does not
 finish or installs the wrong things, never because one is slow.
 """
@@ -30,6 +34,13 @@ from harness import GAME_KEY, MAKER_KEY, WINE  # noqa: E402
 
 INSTALL_BUTTON = (294, 95)  # the middle of Install, client 231..357 x 80..110
 INSTALL_TIMEOUT = 900
+# The milestones record_watch reports, in the order both installers pass them, and what lies before
+# each one.
+PHASES = [("record-false", "to \"Installed\" = 0 (ours: gauge reveal; nsis: start)"),
+          ("temp-made", "folders found, old folder removed, Temp made"),
+          ("temp-gone", "files extracted, Temp removed"),
+          ("first-link", "to the first shortcut"),
+          ("installed", "other shortcuts, record written")]
 RECORD = [(GAME_KEY, "Installed"), (GAME_KEY, "Path"), (GAME_KEY, "ProgramPath"), (GAME_KEY, "Date"),
           (MAKER_KEY, "Path"), (MAKER_KEY, "Date")]
 
@@ -39,19 +50,24 @@ class BenchError(Exception):
 
 
 class Watch:
-    """record_watch.exe in the prefix; each line it prints arrives with the time it arrived."""
+    """record_watch.exe in the prefix; each line it prints arrives with the time it arrived, and each
+    milestone it marks is kept in marks with that time."""
 
     def __init__(self, prefix, exe, poll_ms):
         self.proc = subprocess.Popen([WINE, str(exe), "--interval", str(poll_ms), "--timeout", str(INSTALL_TIMEOUT)],
                                      env=prefix.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL)
         self.lines = queue.Queue()
+        self.marks = {}
         threading.Thread(target=self._read, daemon=True).start()
         self.expect("ready", 120)
 
     def _read(self):
         for raw in self.proc.stdout:
-            self.lines.put((time.perf_counter(), raw.decode(errors="replace").strip()))
+            at, line = time.perf_counter(), raw.decode(errors="replace").strip()
+            if line.startswith("mark "):
+                self.marks[line[5:]] = at
+            self.lines.put((at, line))
 
     def expect(self, word, timeout, alive=lambda: True):
         """The arrival time of the line `word`; BenchError when it does not come in time or
@@ -65,6 +81,7 @@ class Watch:
                     raise BenchError(f"gave up waiting for '{word}'")
                 continue
             if line == word:
+                self.marks[word] = at
                 return at
         raise BenchError(f"no '{word}' from record_watch within {timeout} s")
 
@@ -72,6 +89,10 @@ class Watch:
         if self.proc.poll() is None:
             self.proc.kill()
         self.proc.wait()
+
+
+def since(start, marks):
+    return {name: at - start for name, at in marks.items()}
 
 
 def fresh_prefix(path):
@@ -120,7 +141,7 @@ def run_ours(prefix, dist, watch_exe, poll_ms):
         subprocess.run(["xdotool", "mouseup", "1"], check=True)  # a click is over on the release
         done = watch.expect("installed", INSTALL_TIMEOUT, alive=installer.running)
         figures = installed_figures(prefix)
-        return done - start, None, figures
+        return done - start, since(start, watch.marks), figures
     finally:
         installer.kill()
         watch.close()
@@ -136,9 +157,26 @@ def run_nsis(prefix, exe, watch_exe, poll_ms):
         end = time.perf_counter()
         if code != 0:
             raise BenchError(f"the NSIS installer exited with code {code}")
-        recorded = watch.expect("installed", 10)
+        watch.expect("installed", 10)
         figures = installed_figures(prefix)
-        return end - start, recorded - start, figures
+        return end - start, since(start, dict(watch.marks, exit=end)), figures
+    finally:
+        prefix.stop()
+        watch.close()
+
+
+def run_engine(prefix, exe, archive, watch_exe, poll_ms):
+    watch = Watch(prefix, watch_exe, poll_ms)  # the same warm prefix as the installers get
+    try:
+        folder = Path(prefix.path) / "drive_c" / "Program Files" / "Tarnwick" / "Quillfen"
+        folder.mkdir(parents=True)
+        _, out = prefix.wine(exe, "Z:" + str(archive.resolve()).replace("/", "\\"),
+                             r"C:\Program Files\Tarnwick\Quillfen", timeout=INSTALL_TIMEOUT)
+        report = dict(item.split("=", 1) for line in out.splitlines() if line.startswith("files=")
+                      for item in line.split())
+        files, size = tree_figures(folder)
+        return float(report["seconds"]), {"events": int(report["events"])}, {
+            "files": files, "bytes": size, "links": None, "record": {}}
     finally:
         prefix.stop()
         watch.close()
@@ -154,7 +192,7 @@ def check(name, figures, files, size):
     problems = []
     if (figures["files"], figures["bytes"]) != (files, size):
         problems.append(f"{figures['files']} files, {figures['bytes']} bytes installed; the game has {files}, {size}")
-    if figures["links"] != 5:
+    if figures["links"] not in (5, None):
         problems.append(f"{figures['links']} of 5 shortcuts")
     missing = [value for value, got in figures["record"].items() if got is None]
     if missing:
@@ -171,6 +209,7 @@ def main():
     parser.add_argument("--work", required=True, type=Path)
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--poll-ms", type=int, default=10)
+    parser.add_argument("--engine", type=Path)
     args = parser.parse_args()
 
     archive = args.dist / "quillfen.zip"
@@ -178,39 +217,62 @@ def main():
     prefix_dir = args.work / "prefix"
     installers = [("ours", lambda p: run_ours(p, args.dist, args.watch, args.poll_ms)),
                   ("nsis", lambda p: run_nsis(p, args.nsis, args.watch, args.poll_ms))]
+    if args.engine:
+        installers.append(("engine", lambda p: run_engine(p, args.engine, archive, args.watch, args.poll_ms)))
     times = {name: [] for name, _ in installers}
-    recorded = []
+    marks = {name: [] for name, _ in installers}
     figures = {}
     print(f"game: {files} files, {size / 1e6:.1f} MB; quillfen.zip {archive.stat().st_size / 1e6:.1f} MB, "
-          f"NSIS installer {args.nsis.stat().st_size / 1e6:.1f} MB; {args.runs} runs each, alternating")
-    print(f"timing resolution: {args.poll_ms} ms (record polled in the prefix) for ours and NSIS's record; "
-          "NSIS's exit is timed directly")
+          f"NSIS installer {args.nsis.stat().st_size / 1e6:.1f} MB; {args.runs} runs each, alternating, "
+          "each in a fresh prefix")
+    print("ours: from the release of the click on Install to \"Installed\" = 1; nsis (/S): from its start to "
+          "its exit")
+    print(f"timing resolution: {args.poll_ms} ms for the record and the milestones (polled in the prefix); "
+          "nsis's exit is timed directly")
     try:
         for round_ in range(args.runs):
             for name, run in installers:
                 prefix = fresh_prefix(prefix_dir)
                 try:
-                    seconds, record_at, figures[name] = run(prefix)
+                    seconds, seen, figures[name] = run(prefix)
                 finally:
                     prefix.remove()
                 check(name, figures[name], files, size)
                 times[name].append(seconds)
-                note = f"  (record written at {record_at:.3f} s)" if record_at is not None else ""
-                print(f"run {round_ + 1} {name:5} {seconds:8.3f} s{note}", flush=True)
-                if record_at is not None:
-                    recorded.append(record_at)
+                marks[name].append(seen)
+                line = "  ".join(f"{m} {seen[m]:.3f}" for m, _ in PHASES + [("exit", "")] if m in seen)
+                print(f"run {round_ + 1} {name:6} {seconds:8.3f} s" + (f"   at: {line}" if line else ""), flush=True)
     except (BenchError, harness.HarnessError) as e:
         sys.exit(f"install_bench: {e}")
 
-    print("%-6s %10s %10s %10s %12s %6s" % ("", "median s", "min s", "files", "bytes", "links"))
+    print("%-6s %10s %10s %10s %12s %10s" % ("", "median s", "min s", "files", "bytes", "shortcuts"))
     for name, _ in installers:
         f = figures[name]
-        print("%-6s %10.3f %10.3f %10d %12d %6d" % (name, statistics.median(times[name]), min(times[name]),
-                                                   f["files"], f["bytes"], f["links"]))
-    print("ours: click on Install -> record; nsis: start -> exit (start -> record: median %.3f s)"
-          % statistics.median(recorded))
+        print("%-6s %10.3f %10.3f %10d %12d %10s" % (name, statistics.median(times[name]), min(times[name]),
+                                                    f["files"], f["bytes"], f["links"] or "-"))
+    phases = PHASES + [("exit", "record to exit")]
+    spans = {}
+    for name in ("ours", "nsis"):
+        for i, (mark, _) in enumerate(phases):
+            before = phases[i - 1][0] if i else None
+            got = [m[mark] - (m[before] if before else 0.0) for m in marks[name]
+                   if mark in m and (not before or before in m)]
+            spans[name, mark] = statistics.median(got) if got else None
+    print("where the time goes, median s of each phase:%15s %8s" % ("ours", "nsis"))
+    for mark, what in phases:
+        cells = ["%8.3f" % spans[n, mark] if spans[n, mark] is not None else "%8s" % "-" for n in ("ours", "nsis")]
+        print("  %-50s %s" % (what, " ".join(cells)))
+    if "engine" in times and spans["ours", "temp-gone"] is not None:
+        engine = statistics.median(times["engine"])
+        events = marks["engine"][-1]["events"]
+        window = spans["ours", "temp-gone"] - engine
+        print(f"our archive component alone under Wine, no window: {engine:.3f} s; so the window's progress "
+              f"display adds {window:.3f} s to ours' extraction, {window / events * 1000:.2f} ms for each of "
+              f"its {events} progress events")
+    for name in ("ours", "nsis"):
+        print(f"record by {name}: " + ", ".join(f"{value}={got[1] if got else None}"
+                                                 for value, got in figures[name]["record"].items()))
     print("ours / nsis: %.3f" % (statistics.median(times["ours"]) / statistics.median(times["nsis"])))
-
 
 if __name__ == "__main__":
     main()

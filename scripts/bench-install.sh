@@ -3,8 +3,13 @@
 # against an NSIS installer of the same files (bench/quillfen.nsi, zlib), alternating, each run in
 # a fresh copy of the template prefix, on a private Xvfb.
 #
-#   scripts/bench-install.sh [--size MB] [--runs N] [--seed S] [--poll-ms MS]
+#   scripts/bench-install.sh [--size MB] [--runs N] [--seed S] [--poll-ms MS] [--profile]
 #   scripts/bench-install.sh --small      a brief run for CI: 20 MB, 1 run each
+#
+# Each run prints its time and when it passed each milestone (record false, Temp made, Temp gone,
+# first shortcut, record true); the summary gives the medians, each phase's median and the ratio.
+# --profile adds a run per round of our archive component alone under Wine, with no window
+# (bench/win32/extract_wine.cpp), to split our extraction into engine and progress display.
 #
 # Defaults: 300 MB, 3 runs each, seed 1, record polled every 10 ms. The game (quillfen.zip and the
 # NSIS installer) is made once per size and seed and kept in the build folder; the installer is
@@ -14,15 +19,16 @@ set -euo pipefail
 QF_SCRIPT=bench-install
 source "$(dirname "$0")/lib/common.sh"
 
-size=300 runs=3 seed=1 poll=10
+size=300 runs=3 seed=1 poll=10 profile=0
 while (($#)); do
   case $1 in
     --size) size=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
     --poll-ms) poll=$2; shift 2 ;;
+    --profile) profile=1; shift ;;
     --small) size=20 runs=1; shift ;;
-    *) echo "usage: $0 [--size MB] [--runs N] [--seed S] [--poll-ms MS] | --small" >&2; exit 2 ;;
+    *) echo "usage: $0 [--size MB] [--runs N] [--seed S] [--poll-ms MS] [--profile] | --small" >&2; exit 2 ;;
   esac
 done
 build=${QF_BENCH_INSTALL_BUILD:-$QF_BUILD/bench-install}
@@ -31,11 +37,13 @@ build=${QF_BENCH_INSTALL_BUILD:-$QF_BUILD/bench-install}
 cmake -S "$QF_ROOT" -B "$build/win64" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$QF_ROOT/cmake/toolchain-mingw-x86_64.cmake" >/dev/null
 cmake --build "$build/win64" -j2 --target quillfen-setup quillfen >/dev/null
-watch=$build/record_watch.exe
-if [[ ! -f $watch || $QF_ROOT/bench/win32/record_watch.cpp -nt $watch ]]; then
-  x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -municode -static -o "$watch" \
-    "$QF_ROOT/bench/win32/record_watch.cpp" -ladvapi32
-fi
+# The two Wine-side tools, on the libraries the installer was just built from.
+win64=$build/win64
+for tool in record_watch extract_wine; do
+  x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -municode -static -DUNICODE -D_UNICODE -DNOMINMAX \
+    -I"$QF_ROOT/src" -o "$build/$tool.exe" "$QF_ROOT/bench/win32/$tool.cpp" \
+    "$win64/libqf_win32.a" "$win64/libqf_core.a" /usr/x86_64-w64-mingw32/lib/libz.a
+done
 
 # The game: the seeded tree of the extraction benchmark, plus the stand-in program and its help
 # page, which the shortcuts point at. Packed once as a ZIP (as make-dist.sh packs it) and by NSIS.
@@ -47,7 +55,7 @@ if [[ ! -f $game/nsis-setup.exe ]]; then
   mkdir -p "$game"
   python3 "$QF_ROOT/bench/make_game.py" "$game/tree" "$size" "$seed"
   cp -a "$QF_ROOT/demo/files/." "$game/tree/"
-  cp "$build/win64/quillfen.exe" "$game/tree/"
+  cp "$win64/quillfen.exe" "$game/tree/"
   (cd "$game/tree" && zip -r -q -X "$game/quillfen.zip" .)
   makensis -V1 -DGAME_DIR="$game/tree" -DOUT_FILE="$game/nsis-setup.exe.part" "$QF_ROOT/bench/quillfen.nsi"
   mv "$game/nsis-setup.exe.part" "$game/nsis-setup.exe"
@@ -56,10 +64,12 @@ fi
 dist=$build/dist
 rm -rf "$dist"
 mkdir -p "$dist"
-cp "$build/win64/quillfen-setup.exe" "$dist/"
+cp "$win64/quillfen-setup.exe" "$dist/"
 ln -s "$game/quillfen.zip" "$dist/quillfen.zip"
 
+engine=()
+((profile)) && engine=(--engine "$build/extract_wine.exe")
 qf_start_xvfb
 qf_on_exit "WINEPREFIX='$build/prefix' '$WINESERVER' -k; rm -rf '$build/prefix'"
-qf_python "$QF_ROOT/bench/install_bench.py" --dist "$dist" --nsis "$game/nsis-setup.exe" --watch "$watch" \
-  --work "$build" --runs "$runs" --poll-ms "$poll"
+qf_python "$QF_ROOT/bench/install_bench.py" --dist "$dist" --nsis "$game/nsis-setup.exe" \
+  --watch "$build/record_watch.exe" --work "$build" --runs "$runs" --poll-ms "$poll" "${engine[@]}"

@@ -6,7 +6,11 @@
 //   record_watch [--interval MS] [--timeout S]
 //
 // Prints "ready" when it runs, then "installed" when HKLM\SOFTWARE\Tarnwick\Quillfen holds
-// "Installed" = 1 (a DWORD, in the 64-bit view). Exit code: 0 seen, 1 timed out, 2 bad arguments.
+// "Installed" = 1 (a DWORD, in the 64-bit view). On the way it prints "mark NAME" the first time it
+// sees each milestone that both installers pass, so that the time between them shows where an
+// install spends it: record-false ("Installed" = 0 written), temp-made (the Temp folder inside the
+// installation folder exists), temp-gone (it is removed again: the files are in), first-link
+// (Jugar.lnk exists). Exit code: 0 seen, 1 timed out, 2 bad arguments.
 #include <windows.h>
 
 #include <cstdio>
@@ -17,22 +21,40 @@ namespace {
 
 constexpr wchar_t kGameKey[] = L"SOFTWARE\\Tarnwick\\Quillfen";
 
-bool Installed() {
+// "Installed" as a DWORD, or -1 while the key or the value is missing.
+long long InstalledValue() {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS) {
-    return false;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) !=
+      ERROR_SUCCESS) {
+    return -1;
   }
   DWORD type = 0, value = 0, size = sizeof value;
   const LONG status =
       RegQueryValueExW(key, L"Installed", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
   RegCloseKey(key);
-  return status == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value && value == 1;
+  return status == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value ? value : -1;
 }
+
+std::wstring Expanded(const wchar_t* path) {
+  std::wstring out(MAX_PATH * 2, L'\0');
+  const DWORD n = ExpandEnvironmentStringsW(path, out.data(), static_cast<DWORD>(out.size()));
+  out.resize(n > 0 && n <= out.size() ? n - 1 : 0);
+  return out;
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 void Say(const char* line) {
   std::fputs(line, stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);  // the benchmark takes its time stamp when the line arrives
+}
+
+// Says the milestone the first time it holds.
+void Mark(bool& said, bool holds, const char* line) {
+  if (said || !holds) return;
+  Say(line);
+  said = true;
 }
 
 }  // namespace
@@ -51,9 +73,20 @@ int wmain(int argc, wchar_t** argv) {
       return 2;
     }
   }
+  const std::wstring temp = Expanded(L"%ProgramFiles%\\Tarnwick\\Quillfen\\Temp");
+  const std::wstring link =
+      Expanded(L"%APPDATA%\\Microsoft\\Windows\\Start Menu\\Programs\\Tarnwick\\Quillfen\\Jugar.lnk");
+  bool recordFalse = false, tempMade = false, tempGone = false, firstLink = false;
   Say("ready");
   const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-  while (!Installed()) {
+  for (;;) {
+    const long long installed = InstalledValue();
+    const bool tempThere = Exists(temp);
+    Mark(recordFalse, installed == 0, "mark record-false");
+    Mark(tempMade, tempThere, "mark temp-made");
+    Mark(tempGone, tempMade && !tempThere, "mark temp-gone");
+    Mark(firstLink, Exists(link), "mark first-link");
+    if (installed == 1) break;
     if (GetTickCount64() >= deadline) return 1;
     Sleep(interval);
   }
