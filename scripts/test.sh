@@ -29,7 +29,7 @@ summary() {
     printf '%-8s %7d %7d\n' "$l" "${passed[$l]}" "${failed[$l]}"
     total_p=$((total_p + passed[$l])) total_f=$((total_f + failed[$l]))
   done
-  if [[ -d "$QF_BUILD/e2e-artifacts" ]] && [[ -n "$(ls -A "$QF_BUILD/e2e-artifacts" 2>/dev/null)" ]]; then
+  if ((${failed[e2e]:-0})); then
     echo "screenshots of failing end-to-end tests: $QF_BUILD/e2e-artifacts"
   fi
   echo "logs: $logs"
