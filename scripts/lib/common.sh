@@ -12,7 +12,9 @@ QF_JOBS="${QF_JOBS:-$(nproc)}"
 export WINE="${WINE:-/usr/lib/wine/wine64}"
 export WINESERVER="${WINESERVER:-/usr/lib/wine/wineserver64}"
 export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree=;mshtml=}"
+# No .NET or browser prompts, and no menu builder: it would copy every shortcut a test makes into
+# the developer's own desktop menus.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree=;mshtml=;winemenubuilder.exe=d}"
 export WINEARCH=win64
 
 qf_log() { printf '%s: %s\n' "${QF_SCRIPT:-qf}" "$*" >&2; }
@@ -39,13 +41,16 @@ qf_template_prefix() {
   mkdir -p "$QF_WINE_DIR"
   (
     flock 9
-    if [[ ! -f "$QF_TEMPLATE/.qf-ready" ]]; then
+    if [[ ! -f "$QF_TEMPLATE/.qf-ready-v2" ]]; then
       qf_log "making the template Wine prefix (once)"
       rm -rf "$QF_TEMPLATE"
       WINEPREFIX="$QF_TEMPLATE" "$WINE" wineboot -i >/dev/null 2>&1 || true
       WINEPREFIX="$QF_TEMPLATE" "$WINESERVER" -w
+      # wineboot links the user's Desktop, Documents... to the developer's home; a shortcut made
+      # in one prefix would land there, shared by all. Each prefix gets folders of its own.
+      find "$QF_TEMPLATE/drive_c/users" -mindepth 2 -maxdepth 2 -type l -exec sh -c 'rm "$1" && mkdir "$1"' _ {} \;
       [[ -f "$QF_TEMPLATE/system.reg" ]] || { echo "wineboot made no registry in $QF_TEMPLATE" >&2; exit 1; }
-      touch "$QF_TEMPLATE/.qf-ready"
+      touch "$QF_TEMPLATE/.qf-ready-v2"
     fi
   ) 9>"$QF_WINE_DIR/.template.lock" || qf_die "could not make the template Wine prefix"
 }
@@ -58,7 +63,7 @@ qf_fresh_prefix() {
   rm -rf "$dir"
   mkdir -p "$(dirname "$dir")"
   cp -a "$QF_TEMPLATE" "$dir"
-  rm -f "$dir/.qf-ready"
+  rm -f "$dir/.qf-ready-v2"
 }
 
 # qf_stop_prefix DIR: ends every Wine process of that prefix and waits for its server to finish.

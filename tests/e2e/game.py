@@ -223,20 +223,6 @@ class GameTestCase(StartTestCase):
         self.scratch = Path(tempfile.mkdtemp(prefix="qf-e2e-game-"))
         self.addCleanup(shutil.rmtree, self.scratch, ignore_errors=True)
 
-    def fresh_prefix(self, tag="p"):
-        prefix = super().fresh_prefix(tag)
-        # The template's user folders are links to the developer's home: a desktop shortcut would
-        # land there, shared by every prefix. Each prefix gets folders of its own instead.
-        for user in (Path(prefix.path) / "drive_c" / "users").iterdir():
-            for link in user.iterdir():
-                if link.is_symlink():
-                    link.unlink()
-                    link.mkdir()
-        # Wine's menu builder would copy each new shortcut into the developer's desktop menus.
-        overrides = prefix.env.get("WINEDLLOVERRIDES", "")
-        prefix.env["WINEDLLOVERRIDES"] = ";".join(o for o in (overrides, "winemenubuilder.exe=d") if o)
-        return prefix
-
     def make_dist(self, name, archive=None, archive_bytes=None):
         """A distribution folder: the installer, and beside it quillfen.zip copied from archive,
         written from archive_bytes, or (both None) missing."""

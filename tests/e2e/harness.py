@@ -72,7 +72,7 @@ class Prefix:
     def __init__(self, name):
         self.path = PREFIXES / name  # an absolute name replaces the base
         self.env = dict(os.environ)
-        self.env.update(WINEPREFIX=str(self.path), WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree=;mshtml=",
+        self.env.update(WINEPREFIX=str(self.path), WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d",
                         WINEARCH="win64")
 
     def make_fresh(self):
