@@ -49,6 +49,10 @@ class BenchError(Exception):
     pass
 
 
+class SetUpError(BenchError):
+    """The prefix did not come up; nothing was timed yet, so the run may start again."""
+
+
 class Watch:
     """record_watch.exe in the prefix; each line it prints arrives with the time it arrived, and each
     milestone it marks is kept in marks with that time."""
@@ -60,7 +64,11 @@ class Watch:
         self.lines = queue.Queue()
         self.marks = {}
         threading.Thread(target=self._read, daemon=True).start()
-        self.expect("ready", 120)
+        try:
+            self.expect("ready", 60)
+        except BenchError as e:
+            self.close()
+            raise SetUpError(str(e)) from None
 
     def _read(self):
         for raw in self.proc.stdout:
@@ -133,7 +141,10 @@ def run_ours(prefix, dist, watch_exe, poll_ms):
     watch = Watch(prefix, watch_exe, poll_ms)
     installer = harness.Installer(prefix, dist)
     try:
-        installer.start()
+        try:
+            installer.start()
+        except harness.HarnessError as e:
+            raise SetUpError(str(e)) from None
         sx, sy = installer.to_screen(*INSTALL_BUTTON)
         press = installer._move_to(sx, sy) + ["mousedown", "1", "sleep", "0.1"]
         subprocess.run([str(a) for a in press], check=True)
@@ -159,7 +170,9 @@ def run_nsis(prefix, exe, watch_exe, poll_ms):
             raise BenchError(f"the NSIS installer exited with code {code}")
         watch.expect("installed", 10)
         figures = installed_figures(prefix)
-        return end - start, since(start, dict(watch.marks, exit=end)), figures
+        # All of it happened before the exit; a mark seen later is late by up to one poll.
+        marks = {name: min(at, end) for name, at in watch.marks.items()}
+        return end - start, since(start, dict(marks, exit=end)), figures
     finally:
         prefix.stop()
         watch.close()
@@ -211,6 +224,9 @@ def main():
     parser.add_argument("--poll-ms", type=int, default=10)
     parser.add_argument("--engine", type=Path)
     args = parser.parse_args()
+    for name in ("dist", "nsis", "watch", "work", "engine"):  # Wine runs them from other folders
+        if getattr(args, name):
+            setattr(args, name, getattr(args, name).resolve())
 
     archive = args.dist / "quillfen.zip"
     files, size = expected_figures(archive)
@@ -223,7 +239,7 @@ def main():
     marks = {name: [] for name, _ in installers}
     figures = {}
     print(f"game: {files} files, {size / 1e6:.1f} MB; quillfen.zip {archive.stat().st_size / 1e6:.1f} MB, "
-          f"NSIS installer {args.nsis.stat().st_size / 1e6:.1f} MB; {args.runs} runs each, alternating, "
+          f"NSIS installer {args.nsis.stat().st_size / 1e6:.1f} MB; {args.runs} run(s) each, alternating, "
           "each in a fresh prefix")
     print("ours: from the release of the click on Install to \"Installed\" = 1; nsis (/S): from its start to "
           "its exit")
@@ -232,11 +248,17 @@ def main():
     try:
         for round_ in range(args.runs):
             for name, run in installers:
-                prefix = fresh_prefix(prefix_dir)
-                try:
-                    seconds, seen, figures[name] = run(prefix)
-                finally:
-                    prefix.remove()
+                for attempt in (1, 2):
+                    prefix = fresh_prefix(prefix_dir)
+                    try:
+                        seconds, seen, figures[name] = run(prefix)
+                        break
+                    except SetUpError as e:
+                        if attempt == 2:
+                            raise
+                        print(f"install_bench: {e}; starting the run again in a new prefix", file=sys.stderr)
+                    finally:
+                        prefix.remove()
                 check(name, figures[name], files, size)
                 times[name].append(seconds)
                 marks[name].append(seen)
