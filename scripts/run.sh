@@ -3,8 +3,10 @@
 # quillfen.zip) and starts the installer in the project's own Wine prefix.
 #   With a display: the installer opens on it and is yours to use. The prefix build/wine/prefix-run
 #   is kept between runs (so an install can be followed by an uninstall); --fresh starts it anew.
-#   Without one (or with --headless): the installer runs on a private Xvfb in a new prefix, a
-#   walk-through presses through it, and the screenshot of each look lands in build/run/.
+#   Without one (or with --headless): the installer runs on a private Xvfb in a new prefix, and a
+#   walk-through installs the demo game, prints what the install made (files, record, shortcuts),
+#   starts again, uninstalls and prints what is left; a screenshot of each look lands in build/run/.
+#   Exits non-zero when any step of the walk fails.
 # Usage: scripts/run.sh [--fresh] [--headless]
 set -euo pipefail
 QF_SCRIPT=run
@@ -40,4 +42,5 @@ qf_fresh_prefix "$prefix"
 qf_on_exit "qf_stop_prefix '$prefix'"
 qf_start_xvfb
 qf_log "no display: walking through the installer on $DISPLAY"
-qf_python "$QF_ROOT/tests/e2e/walkthrough.py" --prefix "$prefix" --dist "$dist" --out "$QF_BUILD/run"
+qf_python "$QF_ROOT/tests/e2e/walkthrough.py" --prefix "$prefix" --dist "$dist" --out "$QF_BUILD/run" ||
+  qf_die "the walk-through failed (see above; its screenshots are in $QF_BUILD/run)"
