@@ -133,7 +133,7 @@ def installed_figures(prefix):
     menu = users / "*" / "AppData" / "Roaming" / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "Tarnwick"
     links = glob.glob(str(menu / "Quillfen" / "*.lnk")) + glob.glob(str(menu / "Quillfen" / "*.url"))
     links += glob.glob(str(users / "*" / "Desktop" / "Quillfen.lnk"))
-    record = {f"{key.rsplit(chr(92), 1)[-1]}\\{name}": prefix.reg_query(key, name) for key, name in RECORD}
+    record = {key.split("\\")[-1] + "\\" + name: prefix.reg_query(key, name) for key, name in RECORD}
     return {"files": files, "bytes": size, "links": len(links), "record": record}
 
 
@@ -146,6 +146,7 @@ def run_ours(prefix, dist, watch_exe, poll_ms):
         except harness.HarnessError as e:
             raise SetUpError(str(e)) from None
         sx, sy = installer.to_screen(*INSTALL_BUTTON)
+        # The harness's pointer move, then the press; only the release is inside the timed span.
         press = installer._move_to(sx, sy) + ["mousedown", "1", "sleep", "0.1"]
         subprocess.run([str(a) for a in press], check=True)
         start = time.perf_counter()
