@@ -19,8 +19,19 @@ void Win32Ui::ShowErrorReport(const std::string& text) {
 }
 
 void Win32Ui::ProcessMessages() {
+  // Input, posted and sent messages run at every call. Painting runs at most every
+  // kPaintInterval: a shaped window costs about a millisecond a repaint under Wine, and the
+  // extraction lets messages run after every file, thousands of times; nobody reads the file
+  // names faster than that anyway. What was marked meanwhile is painted at the next turn.
+  const ULONGLONG now = GetTickCount64();
+  UINT filter = PM_REMOVE;
+  if (now - lastPaint_ >= kPaintIntervalMs) {
+    lastPaint_ = now;
+  } else {
+    filter |= PM_QS_INPUT | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE;
+  }
   MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+  while (PeekMessageW(&message, nullptr, 0, 0, filter)) {
     if (message.message == WM_QUIT) {
       // The main loop must still see it once the running handler returns.
       PostQuitMessage(static_cast<int>(message.wParam));

@@ -28,8 +28,11 @@ class Win32Ui final : public Ui {
  private:
   HWND Owner() const;
 
+  static constexpr ULONGLONG kPaintIntervalMs = 30;
+
   HINSTANCE instance_;
   std::string title_;
+  ULONGLONG lastPaint_ = 0;
   const WindowHost* mainWindow_ = nullptr;
 };
 
