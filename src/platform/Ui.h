@@ -16,6 +16,10 @@ class Ui {
   virtual void ShowErrorReport(const std::string& text) = 0;
   // Lets pending window messages run, then returns.
   virtual void ProcessMessages() = 0;
+  // The same, for work that reports very often (an extraction reports after every file and every
+  // 256 KiB): a platform may skip a call that comes right after the previous one, so the window
+  // still takes input and paints within a few milliseconds without a full turn each time.
+  virtual void ProcessMessagesWhileBusy() { ProcessMessages(); }
   // Holds the thread; no window messages run meanwhile.
   virtual void Sleep(unsigned milliseconds) = 0;
 };

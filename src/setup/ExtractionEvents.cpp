@@ -41,7 +41,7 @@ void TForm1::ZipMaster1Progress(TZipMaster&, ProgressType type, const std::strin
       DoneBytes = 0;
       break;
   }
-  platform_.ui.ProcessMessages();
+  platform_.ui.ProcessMessagesWhileBusy();
 }
 
 void TForm1::ZipMaster1Message(TZipMaster& sender, std::int32_t errCode, const std::string& message) {

@@ -69,7 +69,7 @@ void TZipMaster::Fail(const std::string& text) {
 
 void TZipMaster::Progress(ProgressType type, const std::string& filename, std::int64_t size) {
   if (OnProgress) OnProgress(*this, type, filename, size);
-  ui_.ProcessMessages();
+  ui_.ProcessMessagesWhileBusy();
 }
 
 void TZipMaster::SetZipFilename(const std::string& path) {

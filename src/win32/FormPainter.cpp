@@ -143,7 +143,7 @@ COLORREF FormPainter::TextColorOf(FontKind font) {
 }
 
 Size FormPainter::TextExtent(FontKind font, const std::string& text) const {
-  gdi::MemoryDc dc;
+  const gdi::MemoryDc& dc = measureDc_;
   if (!dc) return {};
   gdi::Selection selectFont(dc.Get(), FontOf(font));
   TEXTMETRICW metrics{};

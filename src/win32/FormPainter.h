@@ -54,6 +54,8 @@ class FormPainter {
 
   std::array<Picture, 7> pictures_;
   std::array<gdi::Font, 3> fonts_;
+  // Labels are measured at every new text (once a file while unpacking): one DC serves them all.
+  gdi::MemoryDc measureDc_;
 };
 
 }  // namespace qf

@@ -24,6 +24,7 @@ void Win32Ui::ProcessMessages() {
   // extraction lets messages run after every file, thousands of times; nobody reads the file
   // names faster than that anyway. What was marked meanwhile is painted at the next turn.
   const ULONGLONG now = GetTickCount64();
+  lastTurn_ = now;
   UINT filter = PM_REMOVE;
   if (now - lastPaint_ >= kPaintIntervalMs) {
     lastPaint_ = now;
@@ -40,6 +41,13 @@ void Win32Ui::ProcessMessages() {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+}
+
+void Win32Ui::ProcessMessagesWhileBusy() {
+  // Each turn makes Wine look at the X connection, which costs far more than the report that
+  // asked for it; a few milliseconds between turns keep the window live all the same.
+  if (GetTickCount64() - lastTurn_ < kBusyTurnIntervalMs) return;
+  ProcessMessages();
 }
 
 void Win32Ui::Sleep(unsigned milliseconds) { ::Sleep(milliseconds); }

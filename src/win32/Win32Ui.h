@@ -23,16 +23,19 @@ class Win32Ui final : public Ui {
   void ShowMessage(const std::string& text) override;
   void ShowErrorReport(const std::string& text) override;
   void ProcessMessages() override;
+  void ProcessMessagesWhileBusy() override;
   void Sleep(unsigned milliseconds) override;
 
  private:
   HWND Owner() const;
 
   static constexpr ULONGLONG kPaintIntervalMs = 30;
+  static constexpr ULONGLONG kBusyTurnIntervalMs = 5;
 
   HINSTANCE instance_;
   std::string title_;
   ULONGLONG lastPaint_ = 0;
+  ULONGLONG lastTurn_ = 0;
   const WindowHost* mainWindow_ = nullptr;
 };
 
