@@ -137,7 +137,7 @@ def installed_figures(prefix):
     return {"files": files, "bytes": size, "links": len(links), "record": record}
 
 
-def run_ours(prefix, dist, watch_exe, poll_ms):
+def run_ours(prefix, dist, watch_exe, poll_ms, settle):
     watch = Watch(prefix, watch_exe, poll_ms)
     installer = harness.Installer(prefix, dist)
     try:
@@ -145,6 +145,7 @@ def run_ours(prefix, dist, watch_exe, poll_ms):
             installer.start()
         except harness.HarnessError as e:
             raise SetUpError(str(e)) from None
+        time.sleep(settle)  # the prefix's own start-up work is over before the click
         sx, sy = installer.to_screen(*INSTALL_BUTTON)
         # The harness's pointer move, then the press; only the release is inside the timed span.
         press = installer._move_to(sx, sy) + ["mousedown", "1", "sleep", "0.1"]
@@ -159,9 +160,10 @@ def run_ours(prefix, dist, watch_exe, poll_ms):
         watch.close()
 
 
-def run_nsis(prefix, exe, watch_exe, poll_ms):
+def run_nsis(prefix, exe, watch_exe, poll_ms, settle):
     watch = Watch(prefix, watch_exe, poll_ms)
     try:
+        time.sleep(settle)  # the watcher has booted the prefix; let its start-up work end first
         start = time.perf_counter()
         code = subprocess.run([WINE, str(exe), "/S"], env=prefix.env, cwd=str(Path(exe).parent),
                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -179,9 +181,10 @@ def run_nsis(prefix, exe, watch_exe, poll_ms):
         watch.close()
 
 
-def run_engine(prefix, exe, archive, watch_exe, poll_ms):
+def run_engine(prefix, exe, archive, watch_exe, poll_ms, settle):
     watch = Watch(prefix, watch_exe, poll_ms)  # the same warm prefix as the installers get
     try:
+        time.sleep(settle)
         folder = Path(prefix.path) / "drive_c" / "Program Files" / "Tarnwick" / "Quillfen"
         folder.mkdir(parents=True)
         _, out = prefix.wine(exe, "Z:" + str(archive.resolve()).replace("/", "\\"),
@@ -223,6 +226,9 @@ def main():
     parser.add_argument("--work", required=True, type=Path)
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--poll-ms", type=int, default=10)
+    parser.add_argument("--settle", type=float, default=3.0,
+                        help="seconds a booted prefix is left alone before the timed part (Wine's own "
+                             "services start up meanwhile and would share the cores with the install)")
     parser.add_argument("--engine", type=Path)
     args = parser.parse_args()
     for name in ("dist", "nsis", "watch", "work", "engine"):  # Wine runs them from other folders
@@ -232,10 +238,10 @@ def main():
     archive = args.dist / "quillfen.zip"
     files, size = expected_figures(archive)
     prefix_dir = args.work / "prefix"
-    installers = [("ours", lambda p: run_ours(p, args.dist, args.watch, args.poll_ms)),
-                  ("nsis", lambda p: run_nsis(p, args.nsis, args.watch, args.poll_ms))]
+    installers = [("ours", lambda p: run_ours(p, args.dist, args.watch, args.poll_ms, args.settle)),
+                  ("nsis", lambda p: run_nsis(p, args.nsis, args.watch, args.poll_ms, args.settle))]
     if args.engine:
-        installers.append(("engine", lambda p: run_engine(p, args.engine, archive, args.watch, args.poll_ms)))
+        installers.append(("engine", lambda p: run_engine(p, args.engine, archive, args.watch, args.poll_ms, args.settle)))
     times = {name: [] for name, _ in installers}
     marks = {name: [] for name, _ in installers}
     figures = {}
@@ -244,6 +250,7 @@ def main():
           "each in a fresh prefix")
     print("ours: from the release of the click on Install to \"Installed\" = 1; nsis (/S): from its start to "
           "its exit")
+    print(f"each prefix is booted and left {args.settle:g} s to settle before the timed part (--settle)")
     print(f"timing resolution: {args.poll_ms} ms for the record and the milestones (polled in the prefix); "
           "nsis's exit is timed directly")
     try:

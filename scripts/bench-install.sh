@@ -3,7 +3,7 @@
 # against an NSIS installer of the same files (bench/quillfen.nsi, zlib), alternating, each run in
 # a fresh copy of the template prefix, on a private Xvfb.
 #
-#   scripts/bench-install.sh [--size MB] [--runs N] [--seed S] [--poll-ms MS] [--profile]
+#   scripts/bench-install.sh [--size MB] [--runs N] [--seed S] [--poll-ms MS] [--settle S] [--profile]
 #   scripts/bench-install.sh --small      a brief run for CI: 20 MB, 1 run each
 #
 # Each run prints its time and when it passed each milestone (record false, Temp made, Temp gone,
@@ -19,16 +19,17 @@ set -euo pipefail
 QF_SCRIPT=bench-install
 source "$(dirname "$0")/lib/common.sh"
 
-size=300 runs=3 seed=1 poll=10 profile=0
+size=300 runs=3 seed=1 poll=10 settle=3 profile=0
 while (($#)); do
   case $1 in
     --size) size=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
     --poll-ms) poll=$2; shift 2 ;;
+    --settle) settle=$2; shift 2 ;;
     --profile) profile=1; shift ;;
     --small) size=20 runs=1; shift ;;
-    *) echo "usage: $0 [--size MB] [--runs N] [--seed S] [--poll-ms MS] [--profile] | --small" >&2; exit 2 ;;
+    *) echo "usage: $0 [--size MB] [--runs N] [--seed S] [--poll-ms MS] [--settle S] [--profile] | --small" >&2; exit 2 ;;
   esac
 done
 build=${QF_BENCH_INSTALL_BUILD:-$QF_BUILD/bench-install}
@@ -72,4 +73,4 @@ engine=()
 qf_start_xvfb
 qf_on_exit "WINEPREFIX='$build/prefix' '$WINESERVER' -k; rm -rf '$build/prefix'"
 qf_python "$QF_ROOT/bench/install_bench.py" --dist "$dist" --nsis "$game/nsis-setup.exe" \
-  --watch "$build/record_watch.exe" --work "$build" --runs "$runs" --poll-ms "$poll" "${engine[@]}"
+  --watch "$build/record_watch.exe" --work "$build" --runs "$runs" --poll-ms "$poll" --settle "$settle" "${engine[@]}"
