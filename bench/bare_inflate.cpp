@@ -19,20 +19,9 @@
 #include <unordered_set>
 #include <vector>
 
-namespace {
+#include "PeakMemory.h"
 
-// This process's own peak resident set (VmHWM); unlike getrusage it does not carry over the
-// parent's footprint from before exec.
-long PeakKib() {
-  std::FILE* status = std::fopen("/proc/self/status", "r");
-  if (!status) return -1;
-  char line[256];
-  long kib = -1;
-  while (std::fgets(line, sizeof line, status))
-    if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
-  std::fclose(status);
-  return kib;
-}
+namespace {
 
 std::uint16_t Get16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 std::uint32_t Get32(const unsigned char* p) {

@@ -14,30 +14,8 @@
 #include "posix/PosixFileSystem.h"
 #include "toolkit/TZipMaster.h"
 
-namespace {
-
-// This process's own peak resident set (VmHWM); unlike getrusage it does not carry over the
-// parent's footprint from before exec.
-long PeakKib() {
-  std::FILE* status = std::fopen("/proc/self/status", "r");
-  if (!status) return -1;
-  char line[256];
-  long kib = -1;
-  while (std::fgets(line, sizeof line, status))
-    if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
-  std::fclose(status);
-  return kib;
-}
-
-class ConsoleUi : public qf::Ui {
- public:
-  void ShowMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-  void ShowErrorReport(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-  void ProcessMessages() override {}
-  void Sleep(unsigned) override {}
-};
-
-}  // namespace
+#include "ConsoleUi.h"
+#include "PeakMemory.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -15,15 +15,9 @@
 #include "win32/Utf.h"
 #include "win32/Win32FileSystem.h"
 
-namespace {
+#include "../ConsoleUi.h"
 
-class ConsoleUi : public qf::Ui {
- public:
-  void ShowMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-  void ShowErrorReport(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-  void ProcessMessages() override {}
-  void Sleep(unsigned) override {}
-};
+namespace {
 
 double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
   LARGE_INTEGER frequency;
