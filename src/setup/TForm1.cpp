@@ -78,12 +78,14 @@ void TForm1::ShowInfoLabel() {
   info.Repaint();
 }
 
-void TForm1::SetInfoText(const std::string& text) {
+void TForm1::SetTextAndRepaint(TLabel& label, const std::string& text) {
   // Repaint the old extent too, so that a shorter text leaves nothing of a longer one.
-  const Rect before = info.BoundsRect();
-  info.SetCaption(text);
-  Host().RepaintNow(Union(before, info.BoundsRect()));
+  const Rect before = label.BoundsRect();
+  label.SetCaption(text);
+  Host().RepaintNow(Union(before, label.BoundsRect()));
 }
+
+void TForm1::SetInfoText(const std::string& text) { SetTextAndRepaint(info, text); }
 
 void TForm1::ShowStageLabel(const std::string& text) {
   Label1.SetCaption(text);
@@ -91,11 +93,7 @@ void TForm1::ShowStageLabel(const std::string& text) {
   Label1.SetTop(ProgressBar1.Top() - Label1.Height());
 }
 
-void TForm1::SetStageText(const std::string& text) {
-  const Rect before = Label1.BoundsRect();
-  Label1.SetCaption(text);
-  Host().RepaintNow(Union(before, Label1.BoundsRect()));
-}
+void TForm1::SetStageText(const std::string& text) { SetTextAndRepaint(Label1, text); }
 
 void TForm1::LeaveInstallBusyLook() {
   ProgressBar1.SetVisible(false);

@@ -60,6 +60,8 @@ class TForm1 : public TForm {
   std::int64_t DoneBytes = 0;
 
  private:
+  void SetTextAndRepaint(TLabel& label, const std::string& text);
+
   Platform& platform_;
 };
 

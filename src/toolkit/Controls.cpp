@@ -56,10 +56,11 @@ TLabel::TLabel(TForm& owner, std::string name, FontKind font, Rect bounds, std::
 void TLabel::SetCaption(const std::string& caption) {
   caption_ = caption;
   const Size extent = Owner().Host().TextExtent(font_, caption_);
-  // The old text's area is part of what SetBounds marks, so a shorter text leaves nothing behind.
   const Rect before = BoundsRect();
+  // A new size marks the old and the new area, so a shorter text leaves nothing behind; a text of
+  // the same size still needs its area marked.
   SetBounds({Left(), Top(), extent.width, extent.height});
-  if (Visible()) Owner().Host().Invalidate(Union(before, BoundsRect()));
+  if (Visible() && BoundsRect() == before) Owner().Host().Invalidate(before);
 }
 
 TGauge::TGauge(TForm& owner, std::string name, Rect bounds, bool visible)

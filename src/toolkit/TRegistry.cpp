@@ -94,18 +94,17 @@ bool TRegistry::ReadBool(const std::string& name) {
 }
 
 void TRegistry::WriteBool(const std::string& name, bool value) {
-  const std::vector<std::uint8_t> data = {static_cast<std::uint8_t>(value ? 1 : 0), 0, 0, 0};
-  if (current_ == 0 || api_.SetValue(current_, name, kRegDword, data) != kErrorSuccess) {
-    Raise(kSetDataFailed, name);
-  }
+  Write(name, kRegDword, {static_cast<std::uint8_t>(value ? 1 : 0), 0, 0, 0});
 }
 
 void TRegistry::WriteString(const std::string& name, const std::string& value) {
   std::vector<std::uint8_t> data(value.begin(), value.end());
   data.push_back(0);
-  if (current_ == 0 || api_.SetValue(current_, name, kRegSz, data) != kErrorSuccess) {
-    Raise(kSetDataFailed, name);
-  }
+  Write(name, kRegSz, data);
+}
+
+void TRegistry::Write(const std::string& name, std::uint32_t type, const std::vector<std::uint8_t>& data) {
+  if (current_ == 0 || api_.SetValue(current_, name, type, data) != kErrorSuccess) Raise(kSetDataFailed, name);
 }
 
 bool TRegistry::DeleteKey(const std::string& path) {

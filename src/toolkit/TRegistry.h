@@ -3,7 +3,9 @@
 // Opens and deletes report false; failed reads and writes raise ERegistryException.
 
 #include <stdexcept>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/RegistryApi.h"
 
@@ -49,6 +51,8 @@ class TRegistry {
  private:
   // Deletes `relative` below `parent`, its subkeys first, on a handle of its own.
   bool DeleteTree(RegKey parent, const std::string& relative);
+  // Raises "Failed to set data for '<name>'" when no key is open or the write is refused.
+  void Write(const std::string& name, std::uint32_t type, const std::vector<std::uint8_t>& data);
 
   RegistryApi& api_;
   RegKey root_ = kHkeyCurrentUser;

@@ -78,13 +78,15 @@ void TZipMaster::SetZipFilename(const std::string& path) {
   if (path.empty()) return;
   std::unique_ptr<InputFile> file = files_.OpenForRead(path);
   if (!file) return;  // a missing archive is told when the extraction is asked for
+  archive_ = ReadDirectory(*file);
+}
+
+std::unique_ptr<ZipArchive> TZipMaster::ReadDirectory(InputFile& file) {
   auto archive = std::make_unique<ZipArchive>();
-  if (ReadZipDirectory(*file, *archive) != DirectoryStatus::kOk) {
-    zipFilename_.clear();
-    Fail(texts::kNotAZip);
-    return;
-  }
-  archive_ = std::move(archive);
+  if (ReadZipDirectory(file, *archive) == DirectoryStatus::kOk) return archive;
+  zipFilename_.clear();
+  Fail(texts::kNotAZip);
+  return nullptr;
 }
 
 bool TZipMaster::RunExtraction() {
@@ -104,14 +106,8 @@ bool TZipMaster::RunExtraction() {
   // The run keeps its own directory: a handler may name another archive meanwhile.
   const std::string runName = zipFilename_;
   std::unique_ptr<ZipArchive> archive = std::move(archive_);
-  if (!archive) {
-    archive = std::make_unique<ZipArchive>();
-    if (ReadZipDirectory(*file, *archive) != DirectoryStatus::kOk) {
-      zipFilename_.clear();
-      Fail(texts::kNotAZip);
-      return false;
-    }
-  }
+  if (!archive) archive = ReadDirectory(*file);
+  if (!archive) return false;
 
   std::string base;
   if (!ExtrBaseDir.empty()) {

@@ -52,6 +52,8 @@ class TZipMaster {
 
  private:
   void Fail(const std::string& text);  // the component's own failure: a box, then OnMessage with 0
+  // The archive's directory; null (told as "not a Zip", the name cleared) when it cannot be read.
+  std::unique_ptr<ZipArchive> ReadDirectory(InputFile& file);
   void Progress(ProgressType type, const std::string& filename, std::int64_t fileSize);
 
   FileSystem& files_;

@@ -146,10 +146,12 @@ Size FormPainter::TextExtent(FontKind font, const std::string& text) const {
   const gdi::MemoryDc& dc = measureDc_;
   if (!dc) return {};
   gdi::Selection selectFont(dc.Get(), FontOf(font));
-  TEXTMETRICW metrics{};
-  GetTextMetricsW(dc.Get(), &metrics);
   const std::wstring wide = Widen(text);
-  if (wide.empty()) return {0, metrics.tmHeight};
+  if (wide.empty()) {
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc.Get(), &metrics);
+    return {0, metrics.tmHeight};
+  }
   RECT extent{0, 0, 0, 0};
   DrawTextW(dc.Get(), wide.c_str(), static_cast<int>(wide.size()), &extent,
             DT_CALCRECT | DT_SINGLELINE | DT_LEFT);

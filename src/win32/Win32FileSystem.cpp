@@ -90,7 +90,7 @@ class Win32InputFile : public InputFile {
 
 class Win32OutputFile : public OutputFile {
  public:
-  explicit Win32OutputFile(HANDLE handle) : file_(handle) { buffer_.reserve(Win32FileSystem::kWriteBuffer); }
+  explicit Win32OutputFile(HANDLE handle) : file_(handle) {}
   // A file dropped without Close still gets what was written.
   ~Win32OutputFile() override {
     if (file_.Valid()) Flush();
@@ -99,6 +99,8 @@ class Win32OutputFile : public OutputFile {
   bool Write(const void* data, std::size_t count) override {
     if (!file_.Valid() || failed_) return false;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
+    // A piece as big as the buffer goes straight to the file rather than through a copy.
+    if (buffer_.empty() && count >= Win32FileSystem::kWriteBuffer) return WriteThrough(bytes, count);
     if (buffer_.size() + count <= Win32FileSystem::kWriteBuffer) {
       buffer_.insert(buffer_.end(), bytes, bytes + count);
       return true;
