@@ -91,6 +91,7 @@ class Win32InputFile : public InputFile {
 class Win32OutputFile : public OutputFile {
  public:
   explicit Win32OutputFile(HANDLE handle) : file_(handle) {}
+  WriteFailure Failure() const override { return failure_; }
   // A file dropped without Close still gets what was written.
   ~Win32OutputFile() override {
     if (file_.Valid()) Flush();
@@ -116,7 +117,9 @@ class Win32OutputFile : public OutputFile {
   bool Close() override {
     if (!file_.Valid()) return false;
     const bool flushed = Flush();
-    return file_.Close() && flushed;
+    const bool closed = file_.Close();
+    if (!closed && flushed) failure_ = Win32FileSystem::Classify(GetLastError(), false);
+    return closed && flushed;
   }
 
  private:
@@ -130,7 +133,13 @@ class Win32OutputFile : public OutputFile {
     while (count > 0 && !failed_) {
       const DWORD chunk = static_cast<DWORD>(std::min(count, kMaxTransfer));
       DWORD put = 0;
-      if (WriteFile(file_.Get(), bytes, chunk, &put, nullptr) == 0 || put != chunk) failed_ = true;
+      if (WriteFile(file_.Get(), bytes, chunk, &put, nullptr) == 0) {
+        failed_ = true;
+        failure_ = Win32FileSystem::Classify(GetLastError(), false);
+      } else if (put != chunk) {  // a short write that reports success: the disk took what it had room for
+        failed_ = true;
+        failure_ = WriteFailure::kDiskFull;
+      }
       bytes += chunk;
       count -= chunk;
     }
@@ -140,6 +149,7 @@ class Win32OutputFile : public OutputFile {
   FileHandle file_;
   std::vector<std::uint8_t> buffer_;
   bool failed_ = false;  // once a write is lost, the file is not whole
+  WriteFailure failure_ = WriteFailure::kThisFile;
 };
 
 }  // namespace
@@ -157,8 +167,30 @@ bool Win32FileSystem::RemoveFolder(const std::string& path) {
   return RemoveDirectoryW(Widen(path).c_str()) != 0;
 }
 
-bool Win32FileSystem::MakeFolder(const std::string& path) {
-  return CreateDirectoryW(Widen(path).c_str(), nullptr) != 0;
+WriteFailure Win32FileSystem::Classify(unsigned long error, bool creatingNew) {
+  switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return WriteFailure::kDiskFull;
+    case ERROR_NOT_READY:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_NETNAME_DELETED:
+    case ERROR_UNRECOGNIZED_VOLUME:
+    case ERROR_INVALID_DRIVE:
+      return WriteFailure::kNoWriting;
+    case ERROR_ACCESS_DENIED:
+      return creatingNew ? WriteFailure::kNoWriting : WriteFailure::kThisFile;
+    default:
+      return WriteFailure::kThisFile;
+  }
+}
+
+bool Win32FileSystem::MakeFolder(const std::string& path, WriteFailure& failure) {
+  if (CreateDirectoryW(Widen(path).c_str(), nullptr) != 0) return true;
+  const DWORD error = GetLastError();
+  failure = Classify(error, error != ERROR_ALREADY_EXISTS);
+  return false;
 }
 
 std::uint32_t Win32FileSystem::Attributes(const std::string& path) {
@@ -177,19 +209,24 @@ std::unique_ptr<InputFile> Win32FileSystem::OpenForRead(const std::string& path)
   return std::make_unique<Win32InputFile>(handle, static_cast<std::uint64_t>(size.QuadPart));
 }
 
-std::unique_ptr<OutputFile> Win32FileSystem::CreateForWrite(const std::string& path) {
+std::unique_ptr<OutputFile> Win32FileSystem::CreateForWrite(const std::string& path, WriteFailure& failure) {
   const std::wstring widePath = Widen(path);
   // Windows refuses to replace a read-only file; Wine run by root replaces it, as the Unix permission
-  // does not stop root. Refuse here too, so both behave as Windows does.
+  // does not stop root. Refuse here too, so both behave as Windows does. A link is not written through.
   const DWORD attributes = GetFileAttributesW(widePath.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-      (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (((attributes & FILE_ATTRIBUTE_READONLY) != 0 && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) ||
+       (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
     SetLastError(ERROR_ACCESS_DENIED);
+    failure = WriteFailure::kThisFile;
     return nullptr;
   }
   const HANDLE handle =
       CreateFileW(widePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (handle == INVALID_HANDLE_VALUE) {
+    failure = Classify(GetLastError(), attributes == INVALID_FILE_ATTRIBUTES);
+    return nullptr;
+  }
   return std::make_unique<Win32OutputFile>(handle);
 }
 
