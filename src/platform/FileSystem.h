@@ -38,7 +38,7 @@ class FolderListing {
  public:
   virtual ~FolderListing() = default;
   // The next entry ("." and ".." included, as the system gives them); false at the end.
-  virtual bool Next(FolderEntry& entry) = 0;
+  [[nodiscard]] virtual bool Next(FolderEntry& entry) = 0;
 };
 
 // A file open for reading at any offset.
@@ -47,29 +47,36 @@ class InputFile {
   virtual ~InputFile() = default;
   virtual std::uint64_t Size() const = 0;
   // Reads exactly `count` bytes at `offset`; false when fewer are there or the read fails.
-  virtual bool ReadAt(std::uint64_t offset, void* buffer, std::size_t count) = 0;
+  [[nodiscard]] virtual bool ReadAt(std::uint64_t offset, void* buffer, std::size_t count) = 0;
 };
 
-// A file being written. Destroying it without Close() closes the handle too.
-// Each open file is used by one thread at a time; different files may be written by different threads.
+// A file being written. Destroying it without Close() closes the handle too. Each open file is
+// used by one thread at a time; different files may be written by different threads.
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
-  virtual bool Write(const void* data, std::size_t count) = 0;
+  [[nodiscard]] virtual bool Write(const void* data, std::size_t count) = 0;
   virtual bool Close() = 0;
   // Why the last Write or Close that failed did so; an adapter that cannot tell says kThisFile.
-  virtual WriteFailure Failure() const { return WriteFailure::kThisFile; }
+  [[nodiscard]] virtual WriteFailure Failure() const { return WriteFailure::kThisFile; }
 };
+
+// True for the attributes of something that exists and is a folder.
+inline bool IsFolderAttributes(std::uint32_t attributes) {
+  return attributes != kInvalidAttributes && (attributes & kAttrDirectory) != 0;
+}
 
 // Every call may come from any thread (the extraction writes from several); the adapters keep no
 // state between calls, apart from the process's current folder.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+  // Results marked [[nodiscard]] carry what the caller acts on; the others (removing, making,
+  // changing folder) may be ignored where the caller has nothing to do about a failure.
 
   // Lists the entries matching `pattern` (a folder + "\*.*"), every attribute included.
   // Null when nothing matches, for instance when the folder does not exist.
-  virtual std::unique_ptr<FolderListing> ListFolder(const std::string& pattern) = 0;
+  [[nodiscard]] virtual std::unique_ptr<FolderListing> ListFolder(const std::string& pattern) = 0;
   virtual bool RemoveFile(const std::string& path) = 0;    // DeleteFile
   virtual bool RemoveFolder(const std::string& path) = 0;  // RemoveDirectory: only an empty one
   // CreateDirectory: the parent must exist. On failure `failure` says why (never kNone).
@@ -78,18 +85,21 @@ class FileSystem {
     WriteFailure ignored;
     return MakeFolder(path, ignored);
   }
-  virtual std::uint32_t Attributes(const std::string& path) = 0;  // kInvalidAttributes when missing
+  [[nodiscard]] virtual std::uint32_t Attributes(
+      const std::string& path) = 0;  // kInvalidAttributes when missing
 
-  virtual std::unique_ptr<InputFile> OpenForRead(const std::string& path) = 0;  // null on failure
+  [[nodiscard]] virtual std::unique_ptr<InputFile> OpenForRead(
+      const std::string& path) = 0;  // null on failure
   // Creates the file, or truncates an existing one; null on failure, with `failure` saying why. A link
   // (reparse point) at the path is refused, never written through.
-  virtual std::unique_ptr<OutputFile> CreateForWrite(const std::string& path, WriteFailure& failure) = 0;
-  std::unique_ptr<OutputFile> CreateForWrite(const std::string& path) {
+  [[nodiscard]] virtual std::unique_ptr<OutputFile> CreateForWrite(const std::string& path,
+                                                                   WriteFailure& failure) = 0;
+  [[nodiscard]] std::unique_ptr<OutputFile> CreateForWrite(const std::string& path) {
     WriteFailure ignored;
     return CreateForWrite(path, ignored);
   }
 
-  virtual std::string CurrentFolder() = 0;
+  [[nodiscard]] virtual std::string CurrentFolder() = 0;
   virtual bool SetCurrentFolder(const std::string& path) = 0;
 };
 

@@ -6,7 +6,8 @@
 #include <string_view>
 #include <thread>
 
-#include "setup/Texts.h"
+#include "toolkit/ScopeGuard.h"
+#include "toolkit/ZipTexts.h"
 #include "toolkit/zip/EntryName.h"
 #include "toolkit/zip/ParallelExtraction.h"
 #include "toolkit/zip/ZipDirectory.h"
@@ -107,10 +108,7 @@ std::unique_ptr<ZipArchive> TZipMaster::ReadDirectory(InputFile& file) {
 bool TZipMaster::RunExtraction() {
   if (running_) return false;
   running_ = true;
-  struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{running_};
+  const ScopeExit done([this] { running_ = false; });
 
   bool batchBegun = false;
   try {
@@ -162,9 +160,7 @@ void TZipMaster::Report(std::exception_ptr thrown) {
 bool TZipMaster::Extract(InputFile& file, const ZipArchive& archive, bool& batchBegun) {
   std::string base;
   if (!ExtrBaseDir.empty()) {
-    const std::uint32_t attributes = files_.Attributes(ExtrBaseDir);
-    if (attributes != kInvalidAttributes && (attributes & kAttrDirectory) != 0 &&
-        files_.SetCurrentFolder(ExtrBaseDir)) {
+    if (IsFolderAttributes(files_.Attributes(ExtrBaseDir)) && files_.SetCurrentFolder(ExtrBaseDir)) {
       base = files_.CurrentFolder();  // absolute, whatever form the name was given in
     }
   }

@@ -16,13 +16,11 @@ class Win32FileSystem : public FileSystem {
   bool MakeFolder(const std::string& path, WriteFailure& failure) override;
   std::uint32_t Attributes(const std::string& path) override;
   std::unique_ptr<InputFile> OpenForRead(const std::string& path) override;
-  // Written data is gathered in a buffer of kWriteBuffer bytes; larger writes go straight through.
-  // A read-only file or a link in the file's place is refused.
+  // Written data is gathered in a WriteBuffer; larger writes go straight through. A read-only file
+  // or a link in the file's place is refused.
   std::unique_ptr<OutputFile> CreateForWrite(const std::string& path, WriteFailure& failure) override;
   std::string CurrentFolder() override;
   bool SetCurrentFolder(const std::string& path) override;
-
-  static constexpr std::size_t kWriteBuffer = 256 * 1024;
 
   // What a last-error code of a failed create or write means for the writes that follow.
   // `creatingNew`: the name was not there, so a refusal is the folder's.
