@@ -13,13 +13,13 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -56,8 +56,9 @@ struct Entry {
 };
 
 // Extracts entries taken from `next` until none is left; false on any failure.
-bool Extract(int zip, const std::string& base, const std::vector<Entry>& entries, std::atomic<std::size_t>& next,
-             std::mutex& foldersLock, std::unordered_set<std::string>& folders, std::atomic<long long>& files,
+bool Extract(int zip, const std::string& base, const std::vector<Entry>& entries,
+             std::atomic<std::size_t>& next, std::mutex& foldersLock,
+             std::unordered_set<std::string>& folders, std::atomic<long long>& files,
              std::atomic<long long>& bytes) {
   std::vector<unsigned char> in(256 * 1024), out(256 * 1024);
   z_stream z{};
@@ -169,7 +170,7 @@ int main(int argc, char** argv) {
   close(zip);
   if (!ok) return 1;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("files=%lld bytes=%lld seconds=%.3f mbps=%.1f peak_kib=%ld\n", files.load(), bytes.load(), seconds,
-              seconds > 0 ? bytes / seconds / 1e6 : 0.0, PeakKib());
+  std::printf("files=%lld bytes=%lld seconds=%.3f mbps=%.1f peak_kib=%ld\n", files.load(), bytes.load(),
+              seconds, seconds > 0 ? bytes / seconds / 1e6 : 0.0, PeakKib());
   return 0;
 }

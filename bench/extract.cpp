@@ -12,11 +12,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "posix/PosixFileSystem.h"
-#include "toolkit/TZipMaster.h"
-
 #include "ConsoleUi.h"
 #include "PeakMemory.h"
+#include "posix/PosixFileSystem.h"
+#include "toolkit/TZipMaster.h"
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) {

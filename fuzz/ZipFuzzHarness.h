@@ -152,6 +152,7 @@ inline void RunOne(const std::uint8_t* data, std::size_t size) {
   MemoryDrive drive(archive);
   SilentUi ui;
   TZipMaster zip(drive, ui);
+  zip.Workers = 1 + static_cast<unsigned>(size % 3);  // one, two or three workers, whatever the machine
   std::int64_t total = -1, done = 0;
   bool ended = false;
   zip.OnProgress = [&](TZipMaster&, ProgressType type, const std::string&, std::int64_t bytes) {

@@ -35,12 +35,16 @@ done
 build=${QF_BENCH_INSTALL_BUILD:-$QF_BUILD/bench-install}
 
 "$QF_ROOT/scripts/install-deps.sh" >/dev/null
-cmake -S "$QF_ROOT" -B "$build/win64" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$QF_ROOT/cmake/toolchain-mingw-x86_64.cmake" >/dev/null
-# The installer, the stand-in game and the two Wine-side tools, from the same libraries.
-cmake --build "$build/win64" -j2 --target quillfen-setup quillfen record_watch extract_wine >/dev/null
-win64=$build/win64
-cp "$win64/record_watch.exe" "$win64/extract_wine.exe" "$build/"
+# The installer and the two Wine-side tools (targets of the win64 build). QF_BENCH_INSTALL_WIN64
+# names a win64 build folder to use as it is (the preset's build/win64, say) instead of a build here.
+win64=${QF_BENCH_INSTALL_WIN64:-$build/win64}
+if [[ -z ${QF_BENCH_INSTALL_WIN64:-} ]]; then
+  cmake -S "$QF_ROOT" -B "$win64" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$QF_ROOT/cmake/toolchain-mingw-x86_64.cmake" >/dev/null
+fi
+cmake --build "$win64" -j2 --target quillfen-setup quillfen record_watch extract_wine >/dev/null
+mkdir -p "$build"
+for tool in record_watch extract_wine; do cp "$win64/$tool.exe" "$build/$tool.exe"; done
 
 # The game: the seeded tree of the extraction benchmark, plus the stand-in program and its help
 # page, which the shortcuts point at. Packed once as a ZIP (as make-dist.sh packs it) and by NSIS.

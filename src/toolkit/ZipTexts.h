@@ -29,7 +29,8 @@ inline constexpr const char* kZipEntryThroughLink =
 inline constexpr const char* kZipEntryOverlapping =
     "Datos superpuestos a los de otra entrada (archivo zip manipulado); la instalación se detiene en la "
     "entrada: ";
-inline constexpr const char* kZipStopDiskFull = "No queda espacio en el disco; la instalación se detiene en la entrada: ";
+inline constexpr const char* kZipStopDiskFull =
+    "No queda espacio en el disco; la instalación se detiene en la entrada: ";
 inline constexpr const char* kZipStopCannotWrite =
     "No se puede escribir en la carpeta de destino; la instalación se detiene en la entrada: ";
 
