@@ -16,6 +16,11 @@ add_executable(quillfen-setup WIN32 ${PROJECT_SOURCE_DIR}/src/win32/WinMain.cpp
 target_link_libraries(quillfen-setup PRIVATE qf_win32)
 target_link_options(quillfen-setup PRIVATE -municode)
 target_include_directories(quillfen-setup PRIVATE ${PROJECT_SOURCE_DIR}/resources)
+# Static imports are resolved before the entry point can limit the DLL search: KnownDLLs only.
+add_custom_command(TARGET quillfen-setup POST_BUILD
+                   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DIMAGE=$<TARGET_FILE:quillfen-setup>
+                           -P ${PROJECT_SOURCE_DIR}/cmake/CheckImports.cmake
+                   VERBATIM)
 
 # The stand-in game packed into quillfen.zip.
 add_executable(quillfen WIN32 ${PROJECT_SOURCE_DIR}/demo/src/quillfen.cpp)

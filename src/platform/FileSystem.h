@@ -56,9 +56,9 @@ class FileSystem {
   // Lists the entries matching `pattern` (a folder + "\*.*"), every attribute included.
   // Null when nothing matches, for instance when the folder does not exist.
   virtual std::unique_ptr<FolderListing> ListFolder(const std::string& pattern) = 0;
-  virtual bool RemoveFile(const std::string& path) = 0;    // DeleteFile
-  virtual bool RemoveFolder(const std::string& path) = 0;  // RemoveDirectory: only an empty one
-  virtual bool MakeFolder(const std::string& path) = 0;    // CreateDirectory: the parent must exist
+  virtual bool RemoveFile(const std::string& path) = 0;           // DeleteFile
+  virtual bool RemoveFolder(const std::string& path) = 0;         // RemoveDirectory: only an empty one
+  virtual bool MakeFolder(const std::string& path) = 0;           // CreateDirectory: the parent must exist
   virtual std::uint32_t Attributes(const std::string& path) = 0;  // kInvalidAttributes when missing
 
   virtual std::unique_ptr<InputFile> OpenForRead(const std::string& path) = 0;  // null on failure
@@ -67,6 +67,14 @@ class FileSystem {
 
   virtual std::string CurrentFolder() = 0;
   virtual bool SetCurrentFolder(const std::string& path) = 0;
+
+  // The full form of a path, as GetFullPathNameW makes it: "/" read as "\", repeated separators
+  // merged, "." and ".." taken out (never above the drive or share root), trailing dots and spaces
+  // of the last name dropped, and a relative or drive-rooted path completed from the current folder.
+  // A trailing separator is kept. Only text is worked on: the path need not exist. Empty on failure.
+  virtual std::string FullPath(const std::string& path) = 0;
+  // The user's temporary folder, as GetTempPathW gives it: with its trailing "\". It may not exist.
+  virtual std::string TempFolder() = 0;
 };
 
 }  // namespace qf

@@ -19,6 +19,11 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<OutputFile> CreateForWrite(const std::string& path) override;
   std::string CurrentFolder() override;
   bool SetCurrentFolder(const std::string& path) override;
+  // The path made absolute from the current folder, "." and ".." taken out by the text alone (links
+  // are not followed), in the "\" form CurrentFolder gives.
+  std::string FullPath(const std::string& path) override;
+  // $TMPDIR, else /tmp, with a trailing "\".
+  std::string TempFolder() override;
 
   static std::string ToPosixPath(const std::string& path);
 };

@@ -153,8 +153,36 @@ std::unique_ptr<FolderListing> Win32FileSystem::ListFolder(const std::string& pa
 
 bool Win32FileSystem::RemoveFile(const std::string& path) { return DeleteFileW(Widen(path).c_str()) != 0; }
 
+namespace {
+
+// A folder link (junction or symbolic link) goes through a handle on the link itself, and only when
+// that handle shows a reparse point. Wine follows a Unix symbolic link even when asked not to: its
+// handle is the folder pointed at, and its RemoveDirectory deletes that folder when it is empty.
+bool RemoveFolderLink(const std::wstring& path) {
+  FileHandle link(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!link.Valid()) return false;
+  FILE_ATTRIBUTE_TAG_INFO tag = {};
+  if (GetFileInformationByHandleEx(link.Get(), FileAttributeTagInfo, &tag, sizeof tag) == 0) return false;
+  if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    SetLastError(ERROR_ACCESS_DENIED);  // not the link: leave it and what it points at
+    return false;
+  }
+  FILE_DISPOSITION_INFO remove = {};
+  remove.DeleteFile = TRUE;
+  return SetFileInformationByHandle(link.Get(), FileDispositionInfo, &remove, sizeof remove) != 0;
+}
+
+}  // namespace
+
 bool Win32FileSystem::RemoveFolder(const std::string& path) {
-  return RemoveDirectoryW(Widen(path).c_str()) != 0;
+  const std::wstring widePath = Widen(path);
+  const DWORD attributes = GetFileAttributesW(widePath.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return RemoveFolderLink(widePath);
+  }
+  return RemoveDirectoryW(widePath.c_str()) != 0;
 }
 
 bool Win32FileSystem::MakeFolder(const std::string& path) {
@@ -208,6 +236,34 @@ std::string Win32FileSystem::CurrentFolder() {
 
 bool Win32FileSystem::SetCurrentFolder(const std::string& path) {
   return SetCurrentDirectoryW(Widen(path).c_str()) != 0;
+}
+
+std::string Win32FileSystem::FullPath(const std::string& path) {
+  const std::wstring widePath = Widen(path);
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetFullPathNameW(widePath.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return {};
+    if (length < full.size()) {
+      full.resize(length);
+      return Narrow(full);
+    }
+    full.resize(length);  // too small: `length` counts the terminating zero
+  }
+}
+
+std::string Win32FileSystem::TempFolder() {
+  std::wstring folder(MAX_PATH + 1, L'\0');
+  for (;;) {
+    const DWORD length = GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
+    if (length == 0) return {};
+    if (length < folder.size()) {
+      folder.resize(length);
+      return Narrow(folder);
+    }
+    folder.resize(length + 1);
+  }
 }
 
 }  // namespace qf

@@ -10,6 +10,8 @@ class Win32FileSystem : public FileSystem {
  public:
   std::unique_ptr<FolderListing> ListFolder(const std::string& pattern) override;
   bool RemoveFile(const std::string& path) override;
+  // A folder link is removed as a link, never through it; where the system cannot open the link
+  // itself (Wine and its Unix symbolic links), it stays, and false is given.
   bool RemoveFolder(const std::string& path) override;
   bool MakeFolder(const std::string& path) override;
   std::uint32_t Attributes(const std::string& path) override;
@@ -18,6 +20,8 @@ class Win32FileSystem : public FileSystem {
   std::unique_ptr<OutputFile> CreateForWrite(const std::string& path) override;
   std::string CurrentFolder() override;
   bool SetCurrentFolder(const std::string& path) override;
+  std::string FullPath(const std::string& path) override;
+  std::string TempFolder() override;
 
   static constexpr std::size_t kWriteBuffer = 256 * 1024;
 };

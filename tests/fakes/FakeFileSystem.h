@@ -14,6 +14,8 @@
 //   a file open for reading or writing, a missing parent. CreateForWrite truncates at once.
 // - ListFolder: a missing folder, a pattern that matches nothing. The entries come sorted by name,
 //   "." and ".." first (none at a drive root), taken when the listing opens.
+// - FullPath: follows GetFullPathNameW's rules (WindowsFullPath.h) against the current folder.
+// - TempFolder: "C:\users\ana\AppData\Local\Temp\" unless set; the folder is not made for you.
 // Besides, any call on a given path can be refused on demand, and writes to a file can fail.
 //
 // Every port call is logged in order with the path as it was passed. Listing steps, reads and writes
@@ -45,6 +47,8 @@ class FakeFileSystem : public FileSystem {
     kCloseFile,
     kCurrentFolder,
     kSetCurrentFolder,
+    kFullPath,
+    kTempFolder,
   };
   static const char* OpName(Op op);
 
@@ -71,6 +75,8 @@ class FakeFileSystem : public FileSystem {
   std::unique_ptr<OutputFile> CreateForWrite(const std::string& path) override;
   std::string CurrentFolder() override;
   bool SetCurrentFolder(const std::string& path) override;
+  std::string FullPath(const std::string& path) override;
+  std::string TempFolder() override;
 
   // --- Building and inspecting the tree: not logged, never refused.
   void AddDrive(const std::string& drive);  // "D:"
@@ -81,6 +87,7 @@ class FakeFileSystem : public FileSystem {
                std::uint32_t attributes = kAttrArchive);
   // False when nothing is there. The directory bit of a folder is kept whatever is given.
   bool SetAttributes(const std::string& path, std::uint32_t attributes);
+  void SetTempFolder(const std::string& folder) { tempFolder_ = folder; }
   bool Exists(const std::string& path) const;
   bool IsFolder(const std::string& path) const;
   bool IsFile(const std::string& path) const;
@@ -111,6 +118,7 @@ class FakeFileSystem : public FileSystem {
  private:
   friend class FakeOutputFile;
   void LogClose(const std::string& path, bool ok);
+  std::string CurrentFolderText() const;  // as the system spells it, not logged
 
   struct Resolved {
     std::string drive;               // "C:" as first made
@@ -129,6 +137,7 @@ class FakeFileSystem : public FileSystem {
 
   std::map<std::string, std::unique_ptr<Node>> drives_;  // by lower-case "c:"
   Resolved current_;
+  std::string tempFolder_ = "C:\\users\\ana\\AppData\\Local\\Temp\\";
   std::set<std::pair<Op, std::string>> refusals_;
   std::set<std::string> failingWrites_;
   std::vector<Call> calls_;
