@@ -7,6 +7,7 @@
 #include "setup/Settings.h"
 #include "setup/TForm1.h"
 #include "setup/Texts.h"
+#include "toolkit/ScopeGuard.h"
 #include "toolkit/TRegistry.h"
 
 namespace qf {
@@ -71,9 +72,12 @@ void TForm1::imgInstalar1Click(TControl&) {
   ZipMaster1.ExtrBaseDir = installFolder;
   // The extraction makes the installation folder the current one; take it back, or an
   // uninstall in this same run could not remove that folder.
-  const std::string currentFolder = platform_.files.CurrentFolder();
-  const bool extracted = ZipMaster1.RunExtraction();
-  platform_.files.SetCurrentFolder(currentFolder);
+  bool extracted = false;
+  {
+    const ScopeExit giveBackFolder(
+        [this, folder = platform_.files.CurrentFolder()] { platform_.files.SetCurrentFolder(folder); });
+    extracted = ZipMaster1.RunExtraction();
+  }
   DeleteFolder(platform_.files, platform_.ui, tempFolder);
 
   if (!extracted) {

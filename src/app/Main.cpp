@@ -1,7 +1,7 @@
 // The installer's entry. It takes no command line.
 #include <windows.h>
 
-#include "win32/Application.h"
+#include "app/Application.h"
 #include "win32/DllSearch.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
