@@ -18,8 +18,10 @@ set(QF_UNIT_SOURCES
   tests/unit/DeleteFolder_test.cpp
   tests/unit/ErrorReport_test.cpp
   tests/unit/ExpandEnvRefs_test.cpp
+  tests/unit/ExtractionTempFolder_test.cpp
   tests/unit/FakeRegistry_test.cpp
   tests/unit/FileSystemContract_test.cpp
+  tests/unit/GameFolderGuard_test.cpp
   tests/unit/InstallSequence_test.cpp
   tests/unit/ProgressPosition_test.cpp
   tests/unit/RegionData_test.cpp

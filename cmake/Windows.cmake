@@ -7,6 +7,11 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 add_executable(quillfen-setup WIN32 src/app/Main.cpp resources/quillfen-setup.rc)
 target_link_libraries(quillfen-setup PRIVATE qf_app)
 target_link_options(quillfen-setup PRIVATE -municode)
+# Static imports are resolved before the entry point can limit the DLL search: KnownDLLs only.
+add_custom_command(TARGET quillfen-setup POST_BUILD
+                   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DIMAGE=$<TARGET_FILE:quillfen-setup>
+                           -P ${PROJECT_SOURCE_DIR}/cmake/CheckImports.cmake
+                   VERBATIM)
 
 # The stand-in game packed into quillfen.zip.
 add_executable(quillfen WIN32 demo/src/quillfen.cpp)
@@ -25,6 +30,7 @@ set(QF_WINE_TEST_SOURCES
   tests/wine/Folders_test.cpp
   tests/wine/FormPainter_test.cpp
   tests/wine/MessageDialog_test.cpp
+  tests/wine/Paths_test.cpp
   tests/wine/Placeholder_test.cpp
   tests/wine/Shortcuts_test.cpp
   tests/wine/Win32Clock_test.cpp
@@ -51,6 +57,23 @@ add_executable(e2e_probe tests/e2e/probe/probe.cpp)
 target_link_libraries(e2e_probe PRIVATE user32 gdi32)
 target_compile_definitions(e2e_probe PRIVATE UNICODE _UNICODE)
 target_link_options(e2e_probe PRIVATE -municode)
+
+# For the planted-DLL test: DLLs named like system DLLs that leave a marker when loaded, kept in a
+# folder of their own (build/win64/planted/) so that no other program here meets them, and the
+# control program that loads them by name.
+foreach(name uxtheme version dwmapi propsys cryptbase oleacc windowscodecs userenv profapi apphelp
+             textinputframework dbghelp winmm)
+  add_library(planted_${name} SHARED tests/e2e/planted/planted_dll.c)
+  set_target_properties(planted_${name} PROPERTIES OUTPUT_NAME ${name} PREFIX ""
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/planted)
+  target_compile_definitions(planted_${name} PRIVATE PLANTED_NAME=${name})
+  target_link_options(planted_${name} PRIVATE -nostdlib -Wl,-e,PlantedEntry)
+  target_link_libraries(planted_${name} PRIVATE kernel32)
+endforeach()
+add_executable(load_planted tests/e2e/planted/load_planted.c)
+set_target_properties(load_planted PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/planted)
+target_compile_definitions(load_planted PRIVATE UNICODE _UNICODE)
+target_link_options(load_planted PRIVATE -municode)
 
 # The install benchmark's Wine-side tools: a watcher of the record, and our archive component
 # alone with no window.

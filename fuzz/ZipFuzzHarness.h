@@ -107,6 +107,8 @@ class MemoryDrive : public FileSystem {
     current_ = path;
     return true;
   }
+  std::string FullPath(const std::string& path) override { return path; }  // extraction never asks
+  std::string TempFolder() override { return "C:\\temp\\"; }
 
   const std::map<std::string, std::uint64_t>& files() const { return files_; }
 

@@ -2,5 +2,10 @@
 #include <windows.h>
 
 #include "app/Application.h"
+#include "win32/DllSearch.h"
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) { return qf::RunApplication(instance); }
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  // Before any window, COM or shell call: those load DLLs by name.
+  qf::LimitDllSearchToSystemFolder();
+  return qf::RunApplication(instance);
+}

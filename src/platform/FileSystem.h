@@ -101,6 +101,14 @@ class FileSystem {
 
   [[nodiscard]] virtual std::string CurrentFolder() = 0;
   virtual bool SetCurrentFolder(const std::string& path) = 0;
+
+  // The full form of a path, as GetFullPathNameW makes it: "/" read as "\", repeated separators
+  // merged, "." and ".." taken out (never above the drive or share root), trailing dots and spaces
+  // of the last name dropped, and a relative or drive-rooted path completed from the current folder.
+  // A trailing separator is kept. Only text is worked on: the path need not exist. Empty on failure.
+  [[nodiscard]] virtual std::string FullPath(const std::string& path) = 0;
+  // The user's temporary folder, as GetTempPathW gives it: with its trailing "\". It may not exist.
+  [[nodiscard]] virtual std::string TempFolder() = 0;
 };
 
 }  // namespace qf

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -222,6 +223,37 @@ std::string PosixFileSystem::CurrentFolder() {
 
 bool PosixFileSystem::SetCurrentFolder(const std::string& path) {
   return chdir(ToPosixPath(path).c_str()) == 0;
+}
+
+std::string PosixFileSystem::FullPath(const std::string& path) {
+  if (path.empty()) return {};
+  std::string posix = ToPosixPath(path);
+  if (posix[0] != '/') posix = ToPosixPath(CurrentFolder()) + "/" + posix;
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start <= posix.size()) {
+    std::size_t end = posix.find('/', start);
+    if (end == std::string::npos) end = posix.size();
+    const std::string name = posix.substr(start, end - start);
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+    } else if (!name.empty() && name != ".") {
+      names.push_back(name);
+    }
+    start = end + 1;
+  }
+  std::string full;
+  for (const auto& name : names) full += "\\" + name;
+  if (full.empty() || posix.back() == '/') full += "\\";  // the root, or a trailing separator kept
+  return full;
+}
+
+std::string PosixFileSystem::TempFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  std::replace(folder.begin(), folder.end(), '/', '\\');
+  if (folder.back() != '\\') folder += '\\';
+  return folder;
 }
 
 }  // namespace qf

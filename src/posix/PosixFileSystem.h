@@ -22,6 +22,11 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<OutputFile> CreateForWrite(const std::string& path, WriteFailure& failure) override;
   std::string CurrentFolder() override;
   bool SetCurrentFolder(const std::string& path) override;
+  // The path made absolute from the current folder, "." and ".." taken out by the text alone (links
+  // are not followed), in the "\" form CurrentFolder gives.
+  std::string FullPath(const std::string& path) override;
+  // $TMPDIR, else /tmp, with a trailing "\".
+  std::string TempFolder() override;
 
   static std::string ToPosixPath(const std::string& path);
   // What an errno of a failed create or write means for the writes that follow.

@@ -1,5 +1,7 @@
 #include <string>
 
+#include "setup/ExtractionTempFolder.h"
+#include "setup/GameFolderGuard.h"
 #include "setup/RecordKeys.h"
 #include "setup/Routines.h"
 #include "setup/Settings.h"
@@ -54,14 +56,14 @@ void TForm1::imgInstalar1Click(TControl&) {
   SetInfoText(texts::kFoldersFound);
 
   const std::string installFolder = programFilesFolder + "\\Tarnwick\\Quillfen";
-  const std::string tempFolder = installFolder + "\\Temp";
   const std::string menuFolder = programsFolder + "\\Tarnwick\\Quillfen";
 
   // Replace any earlier installation, files the user added to it included.
   ShowStageLabel(texts::kUpdatingFolders);
   SetStageText(texts::kUpdatingFolders);
-  DeleteFolder(platform_.files, platform_.ui, installFolder);
-  CreateFolderPath(platform_.files, tempFolder);
+  DeleteGameFolder(platform_.files, platform_.ui, installFolder);
+  // Outside the game, so that the archive's own "Temp" entries install like any other.
+  const std::string tempFolder = MakeExtractionTempFolder(platform_.files);
   CreateFolderPath(platform_.files, installFolder);
 
   SetStageText(texts::kInstallingGame);
@@ -81,7 +83,7 @@ void TForm1::imgInstalar1Click(TControl&) {
   if (!extracted) {
     // The archive component has told the user what went wrong. A partial game is no
     // installation: take it away, leave the record at "not installed", and offer Install again.
-    DeleteFolder(platform_.files, platform_.ui, installFolder);
+    DeleteGameFolder(platform_.files, platform_.ui, installFolder);
     LeaveInstallBusyLookUnfinished();
     return;
   }

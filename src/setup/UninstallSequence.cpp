@@ -1,6 +1,7 @@
 #include <exception>
 #include <string>
 
+#include "setup/GameFolderGuard.h"
 #include "setup/RecordKeys.h"
 #include "setup/Routines.h"
 #include "setup/TForm1.h"
@@ -21,8 +22,12 @@ void TForm1::imgDesinstalar1Click(TControl&) {
       try {
         const std::string gameFolder = registry.ReadString("Path");
         const std::string menuFolder = registry.ReadString("ProgramPath");
-        DeleteFolder(platform_.files, platform_.ui, gameFolder);
-        DeleteFolder(platform_.files, platform_.ui, menuFolder);
+        // A value that names no game folder is refused like a failed deletion, and the rest of the
+        // record is not trusted either. A missing value is empty text, which deletes nothing.
+        const auto removed = [this](const std::string& folder) {
+          return folder.empty() || DeleteGameFolder(platform_.files, platform_.ui, folder);
+        };
+        if (!removed(gameFolder) || !removed(menuFolder)) platform_.ui.ShowMessage(texts::kUninstallFailed);
       } catch (...) {
         platform_.ui.ShowMessage(texts::kUninstallFailed);
       }
@@ -39,7 +44,8 @@ void TForm1::imgDesinstalar1Click(TControl&) {
   registry.OpenKey(keys::kShellFolders, false);
   const std::string desktopFolder = ExpandEnvRefs(platform_.environment, registry.ReadString("Desktop"));
   const std::string desktopShortcut = desktopFolder + "\\Quillfen.lnk";
-  if (platform_.files.Attributes(desktopShortcut) != kInvalidAttributes) platform_.files.RemoveFile(desktopShortcut);
+  if (platform_.files.Attributes(desktopShortcut) != kInvalidAttributes)
+    platform_.files.RemoveFile(desktopShortcut);
   registry.CloseKey();
 
   if (escaped) std::rethrow_exception(escaped);

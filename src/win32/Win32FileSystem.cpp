@@ -132,8 +132,36 @@ std::unique_ptr<FolderListing> Win32FileSystem::ListFolder(const std::string& pa
 
 bool Win32FileSystem::RemoveFile(const std::string& path) { return DeleteFileW(Widen(path).c_str()) != 0; }
 
+namespace {
+
+// A folder link (junction or symbolic link) goes through a handle on the link itself, and only when
+// that handle shows a reparse point. Wine follows a Unix symbolic link even when asked not to: its
+// handle is the folder pointed at, and its RemoveDirectory deletes that folder when it is empty.
+bool RemoveFolderLink(const std::wstring& path) {
+  ScopedFileHandle link(CreateFileW(
+      path.c_str(), DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!link.IsValid()) return false;
+  FILE_ATTRIBUTE_TAG_INFO tag = {};
+  if (GetFileInformationByHandleEx(link.Get(), FileAttributeTagInfo, &tag, sizeof tag) == 0) return false;
+  if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    SetLastError(ERROR_ACCESS_DENIED);  // not the link: leave it and what it points at
+    return false;
+  }
+  FILE_DISPOSITION_INFO remove = {};
+  remove.DeleteFile = TRUE;
+  return SetFileInformationByHandle(link.Get(), FileDispositionInfo, &remove, sizeof remove) != 0;
+}
+
+}  // namespace
+
 bool Win32FileSystem::RemoveFolder(const std::string& path) {
-  return RemoveDirectoryW(Widen(path).c_str()) != 0;
+  const std::wstring widePath = Widen(path);
+  const DWORD attributes = GetFileAttributesW(widePath.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return RemoveFolderLink(widePath);
+  }
+  return RemoveDirectoryW(widePath.c_str()) != 0;
 }
 
 WriteFailure Win32FileSystem::Classify(unsigned long error, bool creatingNew) {
@@ -203,6 +231,20 @@ std::string Win32FileSystem::CurrentFolder() {
 
 bool Win32FileSystem::SetCurrentFolder(const std::string& path) {
   return SetCurrentDirectoryW(Widen(path).c_str()) != 0;
+}
+
+std::string Win32FileSystem::FullPath(const std::string& path) {
+  const std::wstring widePath = Widen(path);
+  const auto full = ReadGrowing([&widePath](wchar_t* buffer, DWORD size) {
+    return GetFullPathNameW(widePath.c_str(), size, buffer, nullptr);
+  });
+  return full ? Narrow(*full) : std::string();
+}
+
+std::string Win32FileSystem::TempFolder() {
+  const auto folder =
+      ReadGrowing([](wchar_t* buffer, DWORD size) { return GetTempPathW(size, buffer); }, MAX_PATH + 1);
+  return folder ? Narrow(*folder) : std::string();
 }
 
 }  // namespace qf

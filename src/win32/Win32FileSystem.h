@@ -10,6 +10,8 @@ class Win32FileSystem : public FileSystem {
  public:
   std::unique_ptr<FolderListing> ListFolder(const std::string& pattern) override;
   bool RemoveFile(const std::string& path) override;
+  // A folder link is removed as a link, never through it; where the system cannot open the link
+  // itself (Wine and its Unix symbolic links), it stays, and false is given.
   bool RemoveFolder(const std::string& path) override;
   using FileSystem::CreateForWrite;
   using FileSystem::MakeFolder;
@@ -21,6 +23,8 @@ class Win32FileSystem : public FileSystem {
   std::unique_ptr<OutputFile> CreateForWrite(const std::string& path, WriteFailure& failure) override;
   std::string CurrentFolder() override;
   bool SetCurrentFolder(const std::string& path) override;
+  std::string FullPath(const std::string& path) override;
+  std::string TempFolder() override;
 
   // What a last-error code of a failed create or write means for the writes that follow.
   // `creatingNew`: the name was not there, so a refusal is the folder's.

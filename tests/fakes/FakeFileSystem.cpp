@@ -5,6 +5,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "fakes/WindowsFullPath.h"
+
 namespace qf {
 
 struct FakeFileSystem::FileData {
@@ -186,6 +188,10 @@ const char* FakeFileSystem::OpName(Op op) {
       return "CurrentFolder";
     case Op::kSetCurrentFolder:
       return "SetCurrentFolder";
+    case Op::kFullPath:
+      return "FullPath";
+    case Op::kTempFolder:
+      return "TempFolder";
   }
   return "?";
 }
@@ -438,6 +444,10 @@ std::unique_ptr<OutputFile> FakeFileSystem::CreateForWrite(const std::string& pa
 std::string FakeFileSystem::CurrentFolder() {
   const std::lock_guard<std::recursive_mutex> lock(mutex_);
   Log(Op::kCurrentFolder, "", true);
+  return CurrentFolderText();
+}
+
+std::string FakeFileSystem::CurrentFolderText() const {
   std::string text = current_.drive;
   if (current_.parts.empty()) return text + "\\";
   // The names as they are stored, as the system spells the current folder.
@@ -458,6 +468,17 @@ bool FakeFileSystem::SetCurrentFolder(const std::string& path) {
   }
   current_ = *resolved;
   return Log(Op::kSetCurrentFolder, path, true);
+}
+
+std::string FakeFileSystem::FullPath(const std::string& path) {
+  const std::string full = testing::WindowsFullPath(path, CurrentFolderText());
+  Log(Op::kFullPath, path, !full.empty());
+  return full;
+}
+
+std::string FakeFileSystem::TempFolder() {
+  Log(Op::kTempFolder, "", true);
+  return tempFolder_;
 }
 
 // --- Building and inspecting.

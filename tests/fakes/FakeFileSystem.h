@@ -14,6 +14,8 @@
 //   link (reparse point), a file open for reading or writing, a missing parent. It truncates at once.
 // - ListFolder: a missing folder, a pattern that matches nothing. The entries come sorted by name,
 //   "." and ".." first (none at a drive root), taken when the listing opens.
+// - FullPath: follows GetFullPathNameW's rules (WindowsFullPath.h) against the current folder.
+// - TempFolder: "C:\users\ana\AppData\Local\Temp\" unless set; the folder is not made for you.
 // Besides, any call on a given path can be refused on demand, and writes to a file can fail. A
 // refused MakeFolder or CreateForWrite says kThisFile unless the refusal names another kind.
 // Safe to call from several threads at once (one lock around everything), as the extraction does.
@@ -48,6 +50,8 @@ class FakeFileSystem : public FileSystem {
     kCloseFile,
     kCurrentFolder,
     kSetCurrentFolder,
+    kFullPath,
+    kTempFolder,
   };
   static const char* OpName(Op op);
 
@@ -76,6 +80,8 @@ class FakeFileSystem : public FileSystem {
   std::unique_ptr<OutputFile> CreateForWrite(const std::string& path, WriteFailure& failure) override;
   std::string CurrentFolder() override;
   bool SetCurrentFolder(const std::string& path) override;
+  std::string FullPath(const std::string& path) override;
+  std::string TempFolder() override;
 
   // --- Building and inspecting the tree: not logged, never refused.
   void AddDrive(const std::string& drive);  // "D:"
@@ -86,6 +92,7 @@ class FakeFileSystem : public FileSystem {
                std::uint32_t attributes = kAttrArchive);
   // False when nothing is there. The directory bit of a folder is kept whatever is given.
   bool SetAttributes(const std::string& path, std::uint32_t attributes);
+  void SetTempFolder(const std::string& folder) { tempFolder_ = folder; }
   bool Exists(const std::string& path) const;
   bool IsFolder(const std::string& path) const;
   bool IsFile(const std::string& path) const;
@@ -124,6 +131,7 @@ class FakeFileSystem : public FileSystem {
   void LogClose(const std::string& path, bool ok);
   // How many of `count` bytes the drive takes now (all of them unless it is filling up).
   std::size_t TakeSpace(std::size_t count);
+  std::string CurrentFolderText() const;  // as the system spells it, not logged
 
   struct Resolved {
     std::string drive;               // "C:" as first made
@@ -146,6 +154,7 @@ class FakeFileSystem : public FileSystem {
   std::map<std::pair<Op, std::string>, WriteFailure> refusals_;
   std::optional<std::uint64_t> spaceLeft_;
   std::uint64_t bytesWritten_ = 0;
+  std::string tempFolder_ = "C:\\users\\ana\\AppData\\Local\\Temp\\";
   std::set<std::string> failingWrites_;
   std::vector<Call> calls_;
   std::shared_ptr<int> openListings_ = std::make_shared<int>(0);

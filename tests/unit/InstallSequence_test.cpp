@@ -19,6 +19,7 @@ const std::string kInstallFolder = "C:\\Program Files\\Tarnwick\\Quillfen";
 const std::string kMenuFolder = "C:\\users\\ana\\Start Menu\\Programs\\Tarnwick\\Quillfen";
 const std::string kDesktop = "C:\\users\\ana\\Desktop";
 const std::string kArchive = "C:\\dist\\quillfen.zip";
+const std::string kTempRoot = "C:\\users\\ana\\AppData\\Local\\Temp";
 
 std::string GameArchive() {
   return ZipBuilder()
@@ -42,6 +43,7 @@ struct FreshSystem : FakePlatform {
     files.AddFolder("C:\\Program Files");
     files.AddFolder("C:\\users\\ana\\Start Menu\\Programs");
     files.AddFolder(kDesktop);
+    files.AddFolder(kTempRoot);
     files.AddFile(kArchive, GameArchive());
     files.SetCurrentFolder("C:\\dist");
     links.files = &files;
@@ -149,16 +151,18 @@ TEST_F(InstallTest, FolderStepsInOrder) {
   files.ClearCalls();
   form.Click(form.imgInstalar1);
   const Names made = files.PathsOf(Op::kMakeFolder);
-  const Names expectedMade = {
-      kInstallFolder, kInstallFolder + "\\Temp",  // the installation folder goes first, then comes back
-  };
+  // A new folder of the run's own under the user's temporary folder, then the installation folder,
+  // which went first and comes back.
   ASSERT_GE(made.size(), 2u);
-  EXPECT_EQ(Names(made.begin(), made.begin() + 2), expectedMade);
+  const std::string tempFolder = made[0];
+  EXPECT_EQ(tempFolder.rfind(kTempRoot + "\\Quillfen-", 0), 0u) << tempFolder;
+  EXPECT_EQ(made[1], kInstallFolder);
   EXPECT_EQ(made.back(), kMenuFolder);
   EXPECT_EQ(files.PathsOf(Op::kSetCurrentFolder), (Names{kInstallFolder, "C:\\dist"}));
   const Names removed = files.PathsOf(Op::kRemoveFolder);
   EXPECT_EQ(removed.front(), kInstallFolder);
-  EXPECT_EQ(removed.back(), kInstallFolder + "\\Temp");
+  EXPECT_EQ(removed.back(), tempFolder);
+  EXPECT_FALSE(files.Exists(tempFolder));
   EXPECT_FALSE(files.Exists(kInstallFolder + "\\viejo.txt"));  // no stale file survives
   EXPECT_EQ(files.PathsOf(Op::kOpenForRead).front(), kArchive);
 }
@@ -275,6 +279,54 @@ TEST_F(InstallTest, InstallThenUninstallInTheSameRunRemovesTheFolder) {
   EXPECT_FALSE(files.Exists(kDesktop + "\\Quillfen.lnk"));
   EXPECT_FALSE(registry.KeyExists(kGameKey));
   EXPECT_TRUE(registry.KeyExists(kMakerKey));
+}
+
+}  // namespace
+}  // namespace qf
+
+namespace qf {
+namespace {
+
+// The archive's own "Temp" folder and a file named "temp" are the game's, like any other entry; the
+// extraction's temporary folder is elsewhere and leaves nothing behind.
+TEST(InstallTempEntries, InstallLikeAnyOtherAndStay) {
+  struct Case {
+    const char* name;
+    std::string archive;
+    std::vector<std::pair<std::string, std::string>> installed;  // below the installation folder
+  };
+  const Case cases[] = {
+      {"a Temp folder with a saved game and a sub-folder",
+       ZipBuilder().Add("quillfen.exe", "MZ").Add("Temp/partida.sav", "p1").Add("Temp/sub/x.txt", "x", true).Bytes(),
+       {{"\\Temp\\partida.sav", "p1"}, {"\\Temp\\sub\\x.txt", "x"}}},
+      {"a file named temp", ZipBuilder().Add("quillfen.exe", "MZ").Add("temp", "t").Bytes(), {{"\\temp", "t"}}},
+  };
+  for (const Case& c : cases) {
+    FreshSystem t;
+    t.files.AddFile(kArchive, c.archive);
+    t.ClickInstall();
+    EXPECT_EQ(t.ui.messages, Names{}) << c.name;
+    for (const auto& [inside, content] : c.installed)
+      EXPECT_EQ(t.files.Content(kInstallFolder + inside), content) << c.name << ": " << inside << "\n" << t.files.Dump();
+    EXPECT_EQ(t.registry.Dword(kGameKey, "Installed"), 1u) << c.name;
+    Names underTemp;
+    for (const auto& p : t.files.Paths())
+      if (p.rfind(kTempRoot + "\\", 0) == 0 && p != kTempRoot + "\\") underTemp.push_back(p);
+    EXPECT_EQ(underTemp, Names{}) << c.name;
+  }
+}
+
+TEST_F(InstallTest, AFolderLinkOfTheEarlierInstallationGoesAsALink) {
+  files.AddDrive("D:");
+  files.AddFile("D:\\Fuera\\mío.txt", "mine");
+  files.AddFile(kInstallFolder + "\\datos\\mío.txt", "mine");  // D:\Fuera, seen through the link
+  files.SetAttributes(kInstallFolder + "\\datos", kAttrDirectory | kAttrReparsePoint);
+  ClickInstall();
+  EXPECT_EQ(files.Content("D:\\Fuera\\mío.txt"), "mine");
+  EXPECT_FALSE(files.Exists(kInstallFolder + "\\datos\\mío.txt")) << files.Dump();
+  EXPECT_EQ(files.Attributes(kInstallFolder + "\\datos") & kAttrReparsePoint, 0u);
+  EXPECT_EQ(files.Content(kInstallFolder + "\\datos\\niveles\\nivel1.txt"), std::string(5000, 'n'));
+  EXPECT_EQ(files.PathsOf(Op::kRemoveFile), Names{});  // nothing was deleted through the link
 }
 
 }  // namespace

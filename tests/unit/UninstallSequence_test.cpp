@@ -1,6 +1,8 @@
 // Uninstall: folders, record and desktop shortcut removed, the user told, the program closed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fakes/FakePlatform.h"
 
 namespace qf {
@@ -138,6 +140,72 @@ TEST_F(UninstallTest, WhatGoesWrongIsToldAndTheRestStillRuns) {
     EXPECT_EQ(!t.registry.KeyExists(kGameKey), c.keyGone) << c.name;
     EXPECT_FALSE(t.files.Exists(kDesktopLink)) << c.name;
     EXPECT_EQ(t.registry.OpenHandleCount(), 0) << c.name;
+  }
+}
+
+// The record is outside input: a "Path" or "ProgramPath" that names no game folder deletes nothing,
+// is told, and the rest of the record is not trusted; the key and the desktop shortcut still go.
+TEST(UninstallRecord, DeletesOnlyAGameFolderWhateverTheRecordSays) {
+  struct Case {
+    const char* path;
+    const char* programPath;
+    bool deleted;  // the recorded folders go; otherwise nothing on disk but the shortcut changes
+  };
+  const Case cases[] = {
+      {"R:/", kMenuFolder, false},
+      {"R:\\.", kMenuFolder, false},
+      {"R:\\sub\\..", kMenuFolder, false},
+      {".", kMenuFolder, false},
+      {"C:\\Windows", kMenuFolder, false},
+      {"\\\\server\\share", kMenuFolder, false},
+      {"\\\\Tarnwick\\Quillfen", kMenuFolder, false},
+      {"Tarnwick\\Quillfen", kMenuFolder, false},  // relative: would be C:\dist\Tarnwick\Quillfen
+      {"\\Tarnwick\\Quillfen", kMenuFolder, false},
+      {"C:\\Program Files\\Tarnwick\\Quillfen\\..", kMenuFolder, false},
+      {"C:\\Program Files\\Tarnwick\\Quillfen\\", kMenuFolder, false},
+      {kInstallFolder, "C:\\Windows", false},
+      {kInstallFolder, kMenuFolder, true},
+      {"c:/program files/TARNWICK/quillfen", kMenuFolder, true},
+  };
+  for (const Case& c : cases) {
+    InstalledSystem t;
+    t.registry.PutText(kGameKey, "Path", c.path);
+    t.registry.PutText(kGameKey, "ProgramPath", c.programPath);
+    t.files.AddDrive("R:");
+    t.files.AddFile("R:\\raiz.txt", "r");
+    t.files.AddFile("R:\\sub\\partida.sav", "s");
+    t.files.AddFile("C:\\Windows\\win.ini", "w");
+    t.files.AddFile("C:\\Windows\\system32\\kernel32.dll", "k");
+    t.files.AddFile("C:\\dist\\quillfen-setup.exe", "MZ");
+    t.files.AddFile("C:\\dist\\quillfen.zip", "PK");
+    t.files.AddFile("C:\\dist\\Tarnwick\\Quillfen\\otro.txt", "o");
+    t.files.SetCurrentFolder("C:\\dist");
+    Names kept = t.files.Paths();
+    if (c.deleted) {
+      kept.erase(std::remove_if(kept.begin(), kept.end(),
+                                [](const std::string& p) {
+                                  return p.rfind(std::string(kInstallFolder) + "\\", 0) == 0 ||
+                                         p.rfind(std::string(kMenuFolder) + "\\", 0) == 0;
+                                }),
+                 kept.end());
+    } else if (std::string(c.programPath) != kMenuFolder) {
+      kept.erase(std::remove_if(kept.begin(), kept.end(),
+                                [](const std::string& p) {
+                                  return p.rfind(std::string(kInstallFolder) + "\\", 0) == 0;
+                                }),
+                 kept.end());
+    }
+    kept.erase(std::find(kept.begin(), kept.end(), kDesktopLink));
+    t.Start();
+
+    t.ClickUninstall();
+
+    const Names messages = c.deleted ? Names{"El juego ha sido desinstalado"}
+                                     : Names{"Imposible desinstalar el juego.", "El juego ha sido desinstalado"};
+    EXPECT_EQ(t.ui.messages, messages) << c.path;
+    EXPECT_EQ(t.files.Paths(), kept) << c.path << "\n" << t.files.Dump();
+    EXPECT_FALSE(t.registry.KeyExists(kGameKey)) << c.path;
+    EXPECT_EQ(t.host.closeCalls, 1) << c.path;
   }
 }
 

@@ -179,6 +179,8 @@ class CountingFileSystem : public FileSystem {
     current_ = path;
     return true;
   }
+  std::string FullPath(const std::string& path) override { return path; }  // extraction never asks
+  std::string TempFolder() override { return "C:\\temp\\"; }
 
  private:
   const std::string& archive_;
