@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qf {
@@ -22,6 +23,7 @@ inline constexpr std::uint32_t kInvalidAttributes = 0xFFFFFFFFu;
 struct FolderEntry {
   std::string name;  // bare long name, no path
   std::uint32_t attributes = 0;
+  std::uint64_t size = 0;  // a file's size in bytes; 0 for a folder
 };
 
 // An open folder listing; closed when destroyed.
@@ -67,6 +69,11 @@ class FileSystem {
 
   virtual std::string CurrentFolder() = 0;
   virtual bool SetCurrentFolder(const std::string& path) = 0;
+
+  // Bytes free for this user on the drive that holds `path` (GetDiskFreeSpaceEx); the path need
+  // not exist yet, the nearest folder above it that does is asked. Nothing when it cannot be told,
+  // which is all a file system without drives (an archive test's memory drive) can say.
+  virtual std::optional<std::uint64_t> FreeSpace(const std::string& /*path*/) { return std::nullopt; }
 };
 
 }  // namespace qf

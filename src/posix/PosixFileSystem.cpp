@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,8 +28,9 @@ class PosixListing : public FolderListing {
     while (dirent* d = readdir(dir_)) {
       entry.name = d->d_name;
       struct stat st;
-      entry.attributes =
-          lstat((folder_ + "/" + entry.name).c_str(), &st) == 0 ? AttributesOf(st) : kAttrArchive;
+      const bool known = lstat((folder_ + "/" + entry.name).c_str(), &st) == 0;
+      entry.attributes = known ? AttributesOf(st) : kAttrArchive;
+      entry.size = known && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
       return true;
     }
     return false;
@@ -188,6 +190,20 @@ std::string PosixFileSystem::CurrentFolder() {
 
 bool PosixFileSystem::SetCurrentFolder(const std::string& path) {
   return chdir(ToPosixPath(path).c_str()) == 0;
+}
+
+std::optional<std::uint64_t> PosixFileSystem::FreeSpace(const std::string& path) {
+  std::string folder = ToPosixPath(path);
+  struct stat st;
+  // The nearest existing folder at or above the path.
+  while (!folder.empty() && (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+    const std::size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    if (folder == "." && stat(".", &st) == 0) break;
+  }
+  struct statvfs fs;
+  if (folder.empty() || statvfs(folder.c_str(), &fs) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
 }
 
 }  // namespace qf

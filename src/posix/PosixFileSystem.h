@@ -19,6 +19,7 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<OutputFile> CreateForWrite(const std::string& path) override;
   std::string CurrentFolder() override;
   bool SetCurrentFolder(const std::string& path) override;
+  std::optional<std::uint64_t> FreeSpace(const std::string& path) override;
 
   static std::string ToPosixPath(const std::string& path);
 };

@@ -61,6 +61,9 @@ class TForm1 : public TForm {
 
  private:
   void SetTextAndRepaint(TLabel& label, const std::string& text);
+  // Before the install replaces anything: the archive reads and the drive has room for the game.
+  // False once the user has been told why not.
+  bool ReadyToReplace(const std::string& archive, const std::string& installFolder);
 
   Platform& platform_;
 };

@@ -150,6 +150,15 @@ class TForm {
   // Runs any handler of the form the same way.
   void RunGuarded(const std::function<void()>& handler);
 
+  // While a sequence runs, the user cannot close the window and a log-off or shut-down is asked to
+  // wait; `reason` is what the system shows meanwhile. Empty text: idle again.
+  void SetBusyReason(const std::string& reason);
+  const std::string& BusyReason() const { return busyReason_; }
+  bool Busy() const { return !busyReason_.empty(); }
+  // The user asks the window to close (Alt+F4, the system menu, the taskbar): ignored while a
+  // sequence runs, otherwise the same as Exit. True when the window closes.
+  bool CloseRequested();
+
  private:
   friend class TControl;
   void Register(TControl& control) { controls_.push_back(&control); }
@@ -159,6 +168,7 @@ class TForm {
   int width_;
   int height_;
   std::vector<TControl*> controls_;
+  std::string busyReason_;
 };
 
 }  // namespace qf

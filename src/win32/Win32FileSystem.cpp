@@ -51,6 +51,7 @@ class Win32Listing : public FolderListing {
     pending_ = false;
     entry.name = Narrow(data_.cFileName);
     entry.attributes = data_.dwFileAttributes;
+    entry.size = (static_cast<std::uint64_t>(data_.nFileSizeHigh) << 32) | data_.nFileSizeLow;
     return true;
   }
 
@@ -208,6 +209,24 @@ std::string Win32FileSystem::CurrentFolder() {
 
 bool Win32FileSystem::SetCurrentFolder(const std::string& path) {
   return SetCurrentDirectoryW(Widen(path).c_str()) != 0;
+}
+
+std::optional<std::uint64_t> Win32FileSystem::FreeSpace(const std::string& path) {
+  // The folder may not exist yet (a first install): ask the nearest one above it that does.
+  std::wstring folder = Widen(path);
+  while (!folder.empty()) {
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      if (folder.back() != L'\\') folder += L'\\';  // "C:" alone would name the current folder of C:
+      ULARGE_INTEGER available{};
+      if (GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr) == 0) return std::nullopt;
+      return available.QuadPart;
+    }
+    const auto slash = folder.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) break;
+    folder.resize(slash);
+  }
+  return std::nullopt;
 }
 
 }  // namespace qf

@@ -18,6 +18,7 @@ class Win32FileSystem : public FileSystem {
   std::unique_ptr<OutputFile> CreateForWrite(const std::string& path) override;
   std::string CurrentFolder() override;
   bool SetCurrentFolder(const std::string& path) override;
+  std::optional<std::uint64_t> FreeSpace(const std::string& path) override;
 
   static constexpr std::size_t kWriteBuffer = 256 * 1024;
 };

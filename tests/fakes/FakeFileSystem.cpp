@@ -290,11 +290,12 @@ std::unique_ptr<FolderListing> FakeFileSystem::ListFolder(const std::string& pat
   std::vector<FolderEntry> entries;
   if (!folderPath.parts.empty()) {
     for (const char* dots : {".", ".."}) {
-      if (Matches(mask, dots)) entries.push_back({dots, folder->attributes});
+      if (Matches(mask, dots)) entries.push_back({dots, folder->attributes, 0});
     }
   }
   for (const auto& [key, child] : folder->children) {
-    if (Matches(mask, child->name)) entries.push_back({child->name, child->attributes});
+    const std::uint64_t size = child->file ? child->file->bytes.size() : 0;
+    if (Matches(mask, child->name)) entries.push_back({child->name, child->attributes, size});
   }
   if (entries.empty()) {
     Log(Op::kListFolder, pattern, false);
@@ -418,6 +419,18 @@ bool FakeFileSystem::SetCurrentFolder(const std::string& path) {
 }
 
 // --- Building and inspecting.
+
+std::optional<std::uint64_t> FakeFileSystem::FreeSpace(const std::string& path) {
+  const auto resolved = Resolve(path);
+  if (!resolved || drives_.count(Lower(resolved->drive)) == 0) return std::nullopt;
+  const auto found = freeSpace_.find(Lower(resolved->drive));
+  if (found == freeSpace_.end()) return kPlentyOfSpace;
+  return found->second;
+}
+
+void FakeFileSystem::SetFreeSpace(const std::string& drive, std::optional<std::uint64_t> bytes) {
+  freeSpace_[Lower(drive.substr(0, 2))] = bytes;
+}
 
 void FakeFileSystem::AddDrive(const std::string& drive) {
   const std::string key = Lower(drive.substr(0, 2));

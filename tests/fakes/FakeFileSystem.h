@@ -71,6 +71,9 @@ class FakeFileSystem : public FileSystem {
   std::unique_ptr<OutputFile> CreateForWrite(const std::string& path) override;
   std::string CurrentFolder() override;
   bool SetCurrentFolder(const std::string& path) override;
+  // What SetFreeSpace gave the path's drive, kPlentyOfSpace otherwise; nothing for an unknown drive.
+  // Not logged. The figure stays as set whatever is written (a write that must fail: FailWrites).
+  std::optional<std::uint64_t> FreeSpace(const std::string& path) override;
 
   // --- Building and inspecting the tree: not logged, never refused.
   void AddDrive(const std::string& drive);  // "D:"
@@ -95,6 +98,9 @@ class FakeFileSystem : public FileSystem {
   void Allow(Op op, const std::string& path);
   // Writes to that file fail from the next one on, as on a full disk.
   void FailWrites(const std::string& path);
+  // The free space FreeSpace tells for the drive ("D:"); nothing: the size cannot be told.
+  void SetFreeSpace(const std::string& drive, std::optional<std::uint64_t> bytes);
+  static constexpr std::uint64_t kPlentyOfSpace = std::uint64_t{1} << 40;
 
   // --- The log and the handles.
   const std::vector<Call>& Calls() const { return calls_; }
@@ -131,6 +137,7 @@ class FakeFileSystem : public FileSystem {
   Resolved current_;
   std::set<std::pair<Op, std::string>> refusals_;
   std::set<std::string> failingWrites_;
+  std::map<std::string, std::optional<std::uint64_t>> freeSpace_;  // by lower-case "c:"
   std::vector<Call> calls_;
   std::shared_ptr<int> openListings_ = std::make_shared<int>(0);
   std::shared_ptr<int> openFiles_ = std::make_shared<int>(0);
