@@ -43,11 +43,12 @@ def file_contents(root):
 
 
 class FailureTestCase(GameTestCase):
-    def big_dist(self, name, total_mb, files=4):
-        """A distribution folder with a stored archive of a big game, and what unzip makes of it."""
+    def big_dist(self, name, total_mb, files=4, under=None):
+        """A distribution folder (in the test's folder, or under the given one) with a stored archive
+        of a big game."""
         src = write_tree(self.scratch / f"{name}-src", big_game(total_mb, files))
-        dist = self.scratch / name
-        dist.mkdir()
+        dist = (under or self.scratch) / name
+        dist.mkdir(parents=True)
         archive = zip_folder(src, dist / "quillfen.zip", store=True)
         shutil.rmtree(src)
         shutil.copy2(harness.BIN / "quillfen-setup.exe", dist)
@@ -61,7 +62,8 @@ class FailureTestCase(GameTestCase):
 
     def small_drive(self, prefix, size="8m", letter="q"):
         """A tmpfs of the given size, mounted in the test's own folder and made the prefix's drive
-        letter (the prefix's z:, the machine's root, is unlinked first); unmounted afterwards."""
+        letter (the prefix's z:, the machine's root, is unlinked first); unmounted afterwards. With no
+        z:, the installer must be started from a folder on the prefix's C: (prefix_dist)."""
         mount = self.scratch / f"drive-{letter}"
         mount.mkdir()
         subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", str(mount)], check=True)
@@ -71,6 +73,10 @@ class FailureTestCase(GameTestCase):
         (devices / "z:").unlink(missing_ok=True)
         os.symlink(mount, devices / f"{letter}:")
         return mount
+
+    def prefix_dist(self, prefix):
+        """Where a distribution folder goes when the prefix has no z: drive: C:\\dist."""
+        return prefix.path / "drive_c"
 
 
 class ReinstallWithoutArchiveTest(FailureTestCase):
@@ -111,7 +117,7 @@ class SmallDriveTest(FailureTestCase):
         prefix.reg_add(GAME_KEY, "Path", "REG_SZ", r"Q:\Programas\Tarnwick\Quillfen")
         before, record_before = file_contents(earlier), reg_values(prefix, GAME_KEY)
 
-        dist, archive = self.big_dist("dist", 12)
+        dist, archive = self.big_dist("dist", 12, under=self.prefix_dist(prefix))
         game_bytes = sum(len(data) for data in big_game(12).values())
         earlier_bytes = sum(len(data) for data in before.values() if data is not None)
         installer = self.start_from(prefix, dist)
@@ -142,7 +148,7 @@ class SmallDriveTest(FailureTestCase):
         tree = {"quillfen.exe": GAME_PROGRAM}
         tree.update({f"datos/p{i // 100:02d}/f{i:04d}.dat": bytes([i % 251]) * 4097 for i in range(1200)})
         src = write_tree(self.scratch / "many-src", tree)
-        dist = self.scratch / "dist"
+        dist = self.prefix_dist(prefix) / "dist"
         dist.mkdir()
         zip_folder(src, dist / "quillfen.zip")
         shutil.copy2(harness.BIN / "quillfen-setup.exe", dist)
