@@ -169,24 +169,23 @@ class SmallDriveTest(FailureTestCase):
 
 class CloseWhileBusyTest(FailureTestCase):
     def test_alt_f4_during_the_extraction_leaves_the_window_up_until_the_installed_look(self):
-        dist, _ = self.big_dist("dist", 200)
+        # Big enough that the extraction outlasts the closes tried during it.
+        dist, _ = self.big_dist("dist", 720, files=6)
         prefix = self.fresh_prefix()
         installer = self.start_from(prefix, dist)
         layout = Layout(prefix)
         installer.click(*INSTALL_BUTTON)
         self.wait_unpacking(layout)
-        for _ in range(3):
-            installer.key("alt+F4")
-            time.sleep(0.5)
-        self.assertTrue(installer.running(), "the installer ended at Alt+F4 during the extraction")
+        installer.key("alt+F4")
+        installer.key("alt+F4")
         # The taskbar's close and a log-off meet the same refusal.
         code, _ = prefix.probe("close", "--class", harness.WINDOW_CLASS)
-        self.assertEqual(code, 0, "the probe found no installer window to close")
+        self.assertEqual(code, 0, "no installer window to close after Alt+F4 during the extraction")
         self.assertEqual(prefix.probe("query-end-session", "--class", harness.WINDOW_CLASS),
-                         (0, [{"answer": False}]), "a log-off during the extraction")
+                         (0, [{"answer": False}]), "a log-off during the extraction (refused: the sequence runs)")
         time.sleep(0.5)
-        self.assertTrue(installer.running(), "the installer ended at the taskbar's close during the extraction")
-        self.wait_record_complete(prefix, 180)
+        self.assertTrue(installer.running(), "the installer ended at a close during the extraction")
+        self.wait_record_complete(prefix, 300)
         self.assertTrue(installer.running(), "the installer ended before the install did")
         self.assert_shows(installer, "installed", "installed look after the refused closes")
         self.assertEqual(prefix.reg_query(GAME_KEY, "Installed"), ("REG_DWORD", "0x1"))

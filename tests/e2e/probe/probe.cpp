@@ -301,10 +301,8 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (command == L"query-end-session") {
-    DWORD_PTR answer = 0;
-    if (!SendMessageTimeoutW(target, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000,
-                             &answer))
-      return 1;
+    // A plain send, whose result is the window's own answer (FALSE: the log-off must wait).
+    const LRESULT answer = SendMessageW(target, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
     PrintLine(std::string("{\"answer\": ") + (answer ? "true" : "false") + "}");
     return 0;
   }
