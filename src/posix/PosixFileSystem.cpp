@@ -193,16 +193,16 @@ bool PosixFileSystem::SetCurrentFolder(const std::string& path) {
 }
 
 std::optional<std::uint64_t> PosixFileSystem::FreeSpace(const std::string& path) {
+  // The nearest existing folder at or above the path.
   std::string folder = ToPosixPath(path);
   struct stat st;
-  // The nearest existing folder at or above the path.
-  while (!folder.empty() && (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+  while (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (folder == "." || folder == "/") return std::nullopt;  // a current folder that was removed
     const std::size_t slash = folder.rfind('/');
     folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
-    if (folder == "." && stat(".", &st) == 0) break;
   }
   struct statvfs fs;
-  if (folder.empty() || statvfs(folder.c_str(), &fs) != 0) return std::nullopt;
+  if (statvfs(folder.c_str(), &fs) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
 }
 
