@@ -115,7 +115,8 @@ void TForm1::imgInstalar1Click(TControl&) {
   const std::string game = installFolder + "\\quillfen.exe";
   const Shortcut shortcuts[] = {
       {menuFolder + "\\Jugar.lnk", game, installFolder, "Jugar Quillfen", texts::kShortcutGameFailed},
-      {desktopFolder + "\\Quillfen.lnk", game, installFolder, "Jugar Quillfen", texts::kShortcutDesktopFailed},
+      {desktopFolder + "\\Quillfen.lnk", game, installFolder, "Jugar Quillfen",
+       texts::kShortcutDesktopFailed},
       {menuFolder + "\\Ayuda.lnk", installFolder + "\\leeme.htm", installFolder, "Ayuda del juego",
        texts::kShortcutHelpFailed},
       {menuFolder + "\\visitar " + kMakerSiteHost + ".lnk", kMakerSiteUrl, "",
