@@ -83,6 +83,9 @@ def main():
         with open(os.path.join(folder, "f%05d.%s" % (i, ["bin", "txt", "dat"][kinds[i]])), "wb") as f:
             f.write(content(rng, kinds[i], size, moderate, very))
     os.makedirs(os.path.join(out, "guardado", "vacío"), exist_ok=True)
+    # The game's program: the installer takes an archive without it for no game at all.
+    with open(os.path.join(out, "quillfen.exe"), "wb") as f:
+        f.write(b"MZ" + bytes(510))
 
 
 if __name__ == "__main__":

@@ -29,6 +29,7 @@ set(QF_WINE_TEST_SOURCES
   tests/wine/Files_test.cpp
   tests/wine/Folders_test.cpp
   tests/wine/FormPainter_test.cpp
+  tests/wine/FreeSpace_test.cpp
   tests/wine/MessageDialog_test.cpp
   tests/wine/Paths_test.cpp
   tests/wine/Placeholder_test.cpp

@@ -6,7 +6,8 @@
 //   record_watch [--interval MS] [--timeout S]
 //
 // Prints "ready" when it runs, then "installed" when HKLM\SOFTWARE\Tarnwick\Quillfen holds
-// "Installed" = 1 (a DWORD, in the 64-bit view). On the way it prints "mark NAME" the first time it
+// "Installed" = 1 (a DWORD, in either registry view: quillfen-setup keeps its record in the 32-bit
+// view, the NSIS peer in the 64-bit one). On the way it prints "mark NAME" the first time it
 // sees each milestone that both installers pass, so that the time between them shows where an
 // install spends it: record-false ("Installed" = 0 written), temp-made (the Temp folder inside the
 // installation folder exists), temp-gone (it is removed again: the files are in), first-link
@@ -21,11 +22,10 @@ namespace {
 
 constexpr wchar_t kGameKey[] = L"SOFTWARE\\Tarnwick\\Quillfen";
 
-// "Installed" as a DWORD, or -1 while the key or the value is missing.
-long long InstalledValue() {
+// "Installed" as a DWORD in that view, or -1 while the key or the value is missing.
+long long InstalledValueIn(REGSAM view) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) !=
-      ERROR_SUCCESS) {
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, KEY_QUERY_VALUE | view, &key) != ERROR_SUCCESS) {
     return -1;
   }
   DWORD type = 0, value = 0, size = sizeof value;
@@ -33,6 +33,11 @@ long long InstalledValue() {
       RegQueryValueExW(key, L"Installed", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
   RegCloseKey(key);
   return status == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value ? value : -1;
+}
+
+long long InstalledValue() {
+  const long long in32 = InstalledValueIn(KEY_WOW64_32KEY);
+  return in32 != -1 ? in32 : InstalledValueIn(KEY_WOW64_64KEY);
 }
 
 std::wstring Expanded(const wchar_t* path) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qf {
@@ -31,6 +32,7 @@ enum class WriteFailure : std::uint8_t {
 struct FolderEntry {
   std::string name;  // bare long name, no path
   std::uint32_t attributes = 0;
+  std::uint64_t size = 0;  // a file's size in bytes; 0 for a folder
 };
 
 // An open folder listing; closed when destroyed.
@@ -109,6 +111,10 @@ class FileSystem {
   [[nodiscard]] virtual std::string FullPath(const std::string& path) = 0;
   // The user's temporary folder, as GetTempPathW gives it: with its trailing "\". It may not exist.
   [[nodiscard]] virtual std::string TempFolder() = 0;
+  // Bytes free for this user on the drive that holds `path` (GetDiskFreeSpaceEx); the path need
+  // not exist yet, the nearest folder above it that does is asked. Nothing when it cannot be told,
+  // which is all a file system without drives (an archive test's memory drive) can say.
+  virtual std::optional<std::uint64_t> FreeSpace(const std::string& /*path*/) { return std::nullopt; }
 };
 
 }  // namespace qf

@@ -23,6 +23,9 @@ class FormHost {
   virtual void RepaintNow(const Rect& area) = 0;
   // Closes the window; the message loop ends once the current handler returns.
   virtual void Close() = 0;
+  // A sequence has started (`reason` is shown by the system if the user logs off meanwhile) or, with
+  // empty text, ended. A host without a real window has nothing to tell.
+  virtual void SetBusyReason(const std::string& /*reason*/) {}
   // Size of a one-line text in the font, with the ampersand-prefix rule applied.
   virtual Size TextExtent(FontKind font, const std::string& text) = 0;
 };

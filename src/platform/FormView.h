@@ -54,6 +54,11 @@ class FormView {
   // A press and release over the same element: runs its click handler, whose errors the form
   // reports itself.
   virtual void ClickElement(std::size_t index) = 0;
+  // A sequence runs: a close by the user is ignored and a log-off is asked to wait.
+  virtual bool Busy() const = 0;
+  // The user asks the window to close (Alt+F4, the system menu, the taskbar): ignored while busy,
+  // otherwise the same as Exit. True when the window closes.
+  virtual bool CloseRequested() = 0;
 };
 
 }  // namespace qf

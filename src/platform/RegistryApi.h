@@ -12,6 +12,10 @@ namespace qf {
 using RegKey = std::uintptr_t;
 inline constexpr RegKey kHkeyCurrentUser = 0x80000001u;
 inline constexpr RegKey kHkeyLocalMachine = 0x80000002u;
+// HKEY_LOCAL_MACHINE seen in the 32-bit view (KEY_WOW64_32KEY), where 32-bit programs keep their
+// keys on 64-bit Windows. Not a system handle: opens, creates and deletes below it ask for that
+// view; keys opened from it are ordinary handles. On 32-bit Windows it is HKEY_LOCAL_MACHINE.
+inline constexpr RegKey kHkeyLocalMachine32 = 0x80000102u;
 
 inline constexpr std::uint32_t kRegSz = 1;
 inline constexpr std::uint32_t kRegExpandSz = 2;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,8 +40,11 @@ class PosixListing : public FolderListing {
   bool Next(FolderEntry& entry) override {
     while (dirent* d = readdir(dir_)) {
       entry.name = d->d_name;
-      const std::uint32_t attributes = AttributesAt(folder_ + "/" + entry.name);
+      const std::string full = folder_ + "/" + entry.name;
+      const std::uint32_t attributes = AttributesAt(full);
       entry.attributes = attributes == kInvalidAttributes ? kAttrArchive : attributes;
+      struct stat st;
+      entry.size = lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
       return true;
     }
     return false;
@@ -254,6 +258,18 @@ std::string PosixFileSystem::TempFolder() {
   std::replace(folder.begin(), folder.end(), '/', '\\');
   if (folder.back() != '\\') folder += '\\';
   return folder;
+std::optional<std::uint64_t> PosixFileSystem::FreeSpace(const std::string& path) {
+  // The nearest existing folder at or above the path.
+  std::string folder = ToPosixPath(path);
+  struct stat st;
+  while (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (folder == "." || folder == "/") return std::nullopt;  // a current folder that was removed
+    const std::size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+  }
+  struct statvfs fs;
+  if (statvfs(folder.c_str(), &fs) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
 }
 
 }  // namespace qf

@@ -27,6 +27,7 @@ class PosixFileSystem : public FileSystem {
   std::string FullPath(const std::string& path) override;
   // $TMPDIR, else /tmp, with a trailing "\".
   std::string TempFolder() override;
+  std::optional<std::uint64_t> FreeSpace(const std::string& path) override;
 
   static std::string ToPosixPath(const std::string& path);
   // What an errno of a failed create or write means for the writes that follow.

@@ -7,7 +7,7 @@ namespace qf {
 // Installed or not: the game key's "Installed" flag decides which button the window offers.
 void TForm1::FormCreate() {
   TRegistry registry(platform_.registry);
-  registry.SetRootKey(kHkeyLocalMachine);
+  registry.SetRootKey(keys::kRecordRoot);
   if (!registry.OpenKey(keys::kGame, false)) return;
   try {
     if (registry.ReadBool("Installed")) ShowInstalledLook();

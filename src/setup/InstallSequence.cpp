@@ -20,6 +20,11 @@ std::string FolderOf(const std::string& fileName) {
   return slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
 }
 
+bool IsFile(FileSystem& files, const std::string& path) {
+  const std::uint32_t attributes = files.Attributes(path);
+  return attributes != kInvalidAttributes && (attributes & kAttrDirectory) == 0;
+}
+
 struct Shortcut {
   std::string linkFile, target, workingFolder, description, failureMessage;
 };
@@ -27,6 +32,8 @@ struct Shortcut {
 }  // namespace
 
 void TForm1::imgInstalar1Click(TControl&) {
+  SetBusyReason(texts::kBusyInstalling);
+  ScopeExit idle([this] { SetBusyReason(""); });
   const std::string exeFolder = FolderOf(platform_.exeFileName);
   EnterInstallBusyLook();
   RevealGauge();
@@ -36,12 +43,6 @@ void TForm1::imgInstalar1Click(TControl&) {
   TRegistry registry(platform_.registry);
   registry.SetRootKey(kHkeyLocalMachine);
   SetInfoText(texts::kSearchingFolders);
-
-  // From here until the last registry step, an interrupted install leaves the record saying
-  // that the game is not installed.
-  registry.OpenKey(keys::kGame, true);
-  registry.WriteBool("Installed", false);
-  registry.CloseKey();
 
   registry.OpenKey(keys::kCurrentVersion, false);
   const std::string programFilesFolder =
@@ -58,6 +59,20 @@ void TForm1::imgInstalar1Click(TControl&) {
   const std::string installFolder = programFilesFolder + "\\Tarnwick\\Quillfen";
   const std::string menuFolder = programsFolder + "\\Tarnwick\\Quillfen";
 
+  // What can be seen to fail now (the archive, the room on the drive) is told before anything is
+  // replaced: the earlier installation and its record stay as they were, and Install is offered again.
+  if (!ReadyToReplace(exeFolder + "quillfen.zip", installFolder)) {
+    LeaveInstallBusyLookUnfinished();
+    return;
+  }
+
+  // From here until the last registry step, an interrupted install leaves the record saying
+  // that the game is not installed.
+  registry.SetRootKey(keys::kRecordRoot);
+  registry.OpenKey(keys::kGame, true);
+  registry.WriteBool("Installed", false);
+  registry.CloseKey();
+
   // Replace any earlier installation, files the user added to it included.
   ShowStageLabel(texts::kUpdatingFolders);
   SetStageText(texts::kUpdatingFolders);
@@ -67,19 +82,27 @@ void TForm1::imgInstalar1Click(TControl&) {
   CreateFolderPath(platform_.files, installFolder);
 
   SetStageText(texts::kInstallingGame);
-  ZipMaster1.TempDir = tempFolder;
-  ZipMaster1.SetZipFilename(exeFolder + "quillfen.zip");
-  ZipMaster1.ExtrBaseDir = installFolder;
-  // The extraction makes the installation folder the current one; take it back, or an
-  // uninstall in this same run could not remove that folder.
   bool extracted = false;
   {
-    const ScopeExit giveBackFolder(
-        [this, folder = platform_.files.CurrentFolder()] { platform_.files.SetCurrentFolder(folder); });
+    // The extraction makes the installation folder the current one; take it back, or an
+    // uninstall in this same run could not remove that folder. Then the temporary folder goes.
+    // Both happen however the extraction ends, an error thrown from inside it included.
+    const std::string currentFolder = platform_.files.CurrentFolder();
+    ScopeExit cleanUp([&] {
+      platform_.files.SetCurrentFolder(currentFolder);
+      DeleteFolder(platform_.files, platform_.ui, tempFolder);
+    });
+    ZipMaster1.TempDir = tempFolder;
+    ZipMaster1.SetZipFilename(exeFolder + "quillfen.zip");
+    ZipMaster1.ExtrBaseDir = installFolder;
     extracted = ZipMaster1.RunExtraction();
   }
-  DeleteFolder(platform_.files, platform_.ui, tempFolder);
 
+  // A whole archive without the game in it (an empty one, say) is no installation either.
+  if (extracted && !IsFile(platform_.files, installFolder + "\\quillfen.exe")) {
+    platform_.ui.ShowMessage(texts::kArchiveLacksGame);
+    extracted = false;
+  }
   if (!extracted) {
     // The archive component has told the user what went wrong. A partial game is no
     // installation: take it away, leave the record at "not installed", and offer Install again.
@@ -110,7 +133,7 @@ void TForm1::imgInstalar1Click(TControl&) {
     }
   }
 
-  registry.SetRootKey(kHkeyLocalMachine);
+  registry.SetRootKey(keys::kRecordRoot);
   registry.OpenKey(keys::kMaker, true);
   registry.WriteString("Path", programFilesFolder + "\\Tarnwick");
   registry.WriteString("Date", platform_.clock.ShortDateText());

@@ -1,7 +1,14 @@
 #pragma once
 // Where the installation record and the system's folder values live.
 
+#include "platform/RegistryApi.h"
+
 namespace qf::keys {
+
+// The root of the Tarnwick keys: HKEY_LOCAL_MACHINE in its 32-bit view, where every 32-bit install
+// of the game has kept its record, so the i686 and the x86_64 builds read and write the same one.
+// The system's own folder values are read in the program's view, under kHkeyLocalMachine.
+inline constexpr RegKey kRecordRoot = kHkeyLocalMachine32;
 
 inline constexpr const char* kGame = "\\SOFTWARE\\Tarnwick\\Quillfen";
 inline constexpr const char* kMaker = "\\SOFTWARE\\Tarnwick";

@@ -77,6 +77,10 @@ class TForm1 : public TForm {
   std::int64_t TotalBytes = 0;
   std::int64_t DoneBytes = 0;
 
+  // Before the install replaces anything: the archive reads and the drive has room for the game.
+  // False once the user has been told why not.
+  bool ReadyToReplace(const std::string& archive, const std::string& installFolder);
+
   Platform& platform_;
 };
 

@@ -2,6 +2,7 @@
 // Every text the user sees, character for character. UTF-8. The archive component's own texts
 // live with it (toolkit/ZipTexts.h) and are part of this set.
 
+#include <cstdint>
 #include <string>
 
 #include "setup/Settings.h"
@@ -28,5 +29,16 @@ inline constexpr const char* kShortcutSiteFailed = "No se ha podido crear el acc
 inline constexpr const char* kUninstallFailed = "Imposible desinstalar el juego.";
 inline constexpr const char* kRegistryUpdateFailed = "Imposible actualizar el registro de windows.";
 inline constexpr const char* kUninstalled = "El juego ha sido desinstalado";
+
+// Told before anything is replaced; the figures are whole MB.
+inline std::string NoSpaceOnDisk(std::uint64_t neededMb, std::uint64_t freeMb) {
+  return "No hay espacio suficiente en el disco: el juego necesita " + std::to_string(neededMb) +
+         " MB y quedan " + std::to_string(freeMb) + " MB libres.";
+}
+inline constexpr const char* kArchiveLacksGame = "El archivo quillfen.zip no contiene el juego.";
+
+// Why the system is asked to wait before logging off or shutting down.
+inline constexpr const char* kBusyInstalling = "Instalando Quillfen…";
+inline constexpr const char* kBusyUninstalling = "Desinstalando Quillfen…";
 
 }  // namespace qf::texts

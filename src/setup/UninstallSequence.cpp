@@ -6,18 +6,21 @@
 #include "setup/Routines.h"
 #include "setup/TForm1.h"
 #include "setup/Texts.h"
+#include "toolkit/ScopeGuard.h"
 #include "toolkit/TRegistry.h"
 
 namespace qf {
 
 void TForm1::imgDesinstalar1Click(TControl&) {
+  SetBusyReason(texts::kBusyUninstalling);
+  ScopeExit idle([this] { SetBusyReason(""); });
   EnterUninstallBusyLook();
   TRegistry registry(platform_.registry);
 
   // The game's folders and its record. What fails here is told, and the rest still runs.
   std::exception_ptr escaped;
   try {
-    registry.SetRootKey(kHkeyLocalMachine);
+    registry.SetRootKey(keys::kRecordRoot);
     if (registry.OpenKey(keys::kGame, false)) {
       try {
         const std::string gameFolder = registry.ReadString("Path");

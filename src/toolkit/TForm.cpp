@@ -22,6 +22,18 @@ void TForm::RunGuarded(const std::function<void()>& handler) {
   }
 }
 
+void TForm::SetBusyReason(const std::string& reason) {
+  if (reason == busyReason_) return;
+  busyReason_ = reason;
+  host_.SetBusyReason(reason);
+}
+
+bool TForm::CloseRequested() {
+  if (Busy()) return false;
+  Close();
+  return true;
+}
+
 TControl* TForm::ControlAt(int x, int y) const {
   for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
     TControl* control = *it;

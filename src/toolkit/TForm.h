@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/FormHost.h"
@@ -41,6 +42,11 @@ class TForm : public FormView {
   // Runs any handler of the form the same way.
   void RunGuarded(const std::function<void()>& handler);
 
+  // While a sequence runs, the user cannot close the window and a log-off or shut-down is asked to
+  // wait; `reason` is what the system shows meanwhile. Empty text: idle again.
+  void SetBusyReason(const std::string& reason);
+  const std::string& BusyReason() const { return busyReason_; }
+
   // FormView, for the window that shows the form.
   Size ClientSize() const override { return {width_, height_}; }
   std::size_t ElementCount() const override { return controls_.size(); }
@@ -48,6 +54,8 @@ class TForm : public FormView {
   std::size_t ElementAt(int x, int y) const override;
   Cursor CursorOf(std::size_t index) const override;
   void ClickElement(std::size_t index) override;
+  bool Busy() const override { return !busyReason_.empty(); }
+  bool CloseRequested() override;
 
  private:
   friend class TControl;
@@ -58,6 +66,7 @@ class TForm : public FormView {
   int width_;
   int height_;
   std::vector<TControl*> controls_;
+  std::string busyReason_;
 };
 
 }  // namespace qf

@@ -215,4 +215,21 @@ bool TZipMaster::Extract(InputFile& file, const ZipArchive& archive, bool& batch
   return whole;
 }
 
+// --- The look before the install replaces anything ------------------------------------------
+
+bool TZipMaster::CheckArchive(const std::string& path) {
+  SetZipFilename(path);  // a file that is no ZIP archive is told here, and the name cleared
+  std::unique_ptr<InputFile> file;
+  if (!zipFilename_.empty()) file = files_.OpenForRead(zipFilename_);
+  if (!file) {
+    Fail(texts::kZipNotSpecified);
+    return false;
+  }
+  // The directory was read when the name was set; a file that appeared only since is read now.
+  if (!archive_) archive_ = ReadDirectory(*file);
+  return archive_ != nullptr;
+}
+
+std::int64_t TZipMaster::ArchiveTotalBytes() const { return archive_ ? archive_->TotalBytes() : 0; }
+
 }  // namespace qf

@@ -56,6 +56,14 @@ class TZipMaster {
   // failure, after ProgrBatchEnd when the batch had begun.
   bool RunExtraction();
 
+  // --- The look before the install replaces anything (kept apart from the extraction itself).
+  // Names `path` as SetZipFilename does and tells whether an extraction could start: false, with
+  // the very messages the extraction would show, when the archive is missing or its directory
+  // cannot be read. Nothing is written.
+  bool CheckArchive(const std::string& path);
+  // What the extraction of the named archive will write, in bytes; 0 when no directory is read.
+  std::int64_t ArchiveTotalBytes() const;
+
  private:
   void Fail(const std::string& text);  // the component's own failure: a box, then OnMessage with 0
   // The archive's directory; null (told as "not a Zip", the name cleared) when it cannot be read.

@@ -33,6 +33,7 @@ class Win32Listing : public FolderListing {
     pending_ = false;
     entry.name = Narrow(data_.cFileName);
     entry.attributes = data_.dwFileAttributes;
+    entry.size = (static_cast<std::uint64_t>(data_.nFileSizeHigh) << 32) | data_.nFileSizeLow;
     return true;
   }
 
@@ -245,6 +246,22 @@ std::string Win32FileSystem::TempFolder() {
   const auto folder =
       ReadGrowing([](wchar_t* buffer, DWORD size) { return GetTempPathW(size, buffer); }, MAX_PATH + 1);
   return folder ? Narrow(*folder) : std::string();
+std::optional<std::uint64_t> Win32FileSystem::FreeSpace(const std::string& path) {
+  // The folder may not exist yet (a first install): ask the nearest one above it that does.
+  std::wstring folder = Widen(path);
+  while (!folder.empty()) {
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      if (folder.back() != L'\\') folder += L'\\';  // "C:" alone would name the current folder of C:
+      ULARGE_INTEGER available{};
+      if (GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr) == 0) return std::nullopt;
+      return available.QuadPart;
+    }
+    const auto slash = folder.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) break;
+    folder.resize(slash);
+  }
+  return std::nullopt;
 }
 
 }  // namespace qf

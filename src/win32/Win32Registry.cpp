@@ -16,11 +16,16 @@ namespace {
 // on 64-bit Windows, so they are mapped rather than cast.
 HKEY ToHkey(RegKey key) {
   if (key == kHkeyCurrentUser) return HKEY_CURRENT_USER;
-  if (key == kHkeyLocalMachine) return HKEY_LOCAL_MACHINE;
+  if (key == kHkeyLocalMachine || key == kHkeyLocalMachine32) return HKEY_LOCAL_MACHINE;
   return reinterpret_cast<HKEY>(key);
 }
 
-bool IsRoot(RegKey key) { return key == kHkeyCurrentUser || key == kHkeyLocalMachine; }
+bool IsRoot(RegKey key) {
+  return key == kHkeyCurrentUser || key == kHkeyLocalMachine || key == kHkeyLocalMachine32;
+}
+
+// The view flag for a call made below `parent`: a handle already opened in a view stays in it.
+REGSAM ViewOf(RegKey parent) { return parent == kHkeyLocalMachine32 ? KEY_WOW64_32KEY : 0; }
 
 bool IsText(std::uint32_t type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
 
@@ -37,15 +42,17 @@ std::wstring StoredText(const std::vector<std::uint8_t>& bytes) {
 
 long Win32Registry::OpenKey(RegKey parent, const std::string& path, RegKey& opened) {
   HKEY key = nullptr;
-  const LSTATUS status = RegOpenKeyExW(ToHkey(parent), Widen(path).c_str(), 0, KEY_ALL_ACCESS, &key);
+  const LSTATUS status =
+      RegOpenKeyExW(ToHkey(parent), Widen(path).c_str(), 0, KEY_ALL_ACCESS | ViewOf(parent), &key);
   if (status == ERROR_SUCCESS) opened = reinterpret_cast<RegKey>(key);
   return status;
 }
 
 long Win32Registry::CreateKey(RegKey parent, const std::string& path, RegKey& opened) {
   HKEY key = nullptr;
-  const LSTATUS status = RegCreateKeyExW(ToHkey(parent), Widen(path).c_str(), 0, nullptr,
-                                         REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  const LSTATUS status =
+      RegCreateKeyExW(ToHkey(parent), Widen(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_ALL_ACCESS | ViewOf(parent), nullptr, &key, nullptr);
   if (status == ERROR_SUCCESS) opened = reinterpret_cast<RegKey>(key);
   return status;
 }
@@ -98,7 +105,7 @@ long Win32Registry::SetValue(RegKey key, const std::string& name, std::uint32_t 
 }
 
 long Win32Registry::DeleteKey(RegKey parent, const std::string& path) {
-  return RegDeleteKeyW(ToHkey(parent), Widen(path).c_str());
+  return RegDeleteKeyExW(ToHkey(parent), Widen(path).c_str(), ViewOf(parent), 0);
 }
 
 long Win32Registry::CountSubkeys(RegKey key, std::uint32_t& count) {

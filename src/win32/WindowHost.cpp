@@ -104,6 +104,15 @@ void WindowHost::Close() {
   if (window_) DestroyWindow(window_);
 }
 
+void WindowHost::SetBusyReason(const std::string& reason) {
+  if (!window_) return;
+  if (reason.empty()) {
+    ShutdownBlockReasonDestroy(window_);
+  } else {
+    ShutdownBlockReasonCreate(window_, Widen(reason).c_str());
+  }
+}
+
 Size WindowHost::TextExtent(FontKind font, const std::string& text) {
   return painter_.TextExtent(font, text);
 }
@@ -157,6 +166,16 @@ LRESULT WindowHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SETCURSOR:
       if (LOWORD(lParam) == HTCLIENT && OnSetCursor()) return TRUE;
+      break;
+    case WM_CLOSE:
+      // Alt+F4, the system menu and the taskbar all end here; a running sequence keeps the window.
+      if (form_) {
+        form_->CloseRequested();
+        return 0;
+      }
+      break;
+    case WM_QUERYENDSESSION:
+      if (form_ && form_->Busy()) return FALSE;  // the reason given to the system says why
       break;
     case WM_DESTROY:
       PostQuitMessage(0);

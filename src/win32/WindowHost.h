@@ -37,6 +37,7 @@ class WindowHost final : public FormHost {
   void Invalidate(const Rect& area) override;
   void RepaintNow(const Rect& area) override;
   void Close() override;
+  void SetBusyReason(const std::string& reason) override;
   Size TextExtent(FontKind font, const std::string& text) override;
 
  private:

@@ -126,7 +126,7 @@ def unix_path(prefix, windows_path):
 def reg_values(prefix, key):
     """{name: (type, data)} of the key's own values as reg.exe lists them, or None when the key is
     missing. The default value is left out."""
-    code, out = prefix.wine("reg", "query", key, check=False)
+    code, out = prefix.wine("reg", "query", key, *harness.reg_view_args(key), check=False)
     if code != 0:
         return None
     values = {}

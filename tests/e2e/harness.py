@@ -36,6 +36,15 @@ DIALOG_CLASS = "#32770"
 WINDOW_SIZE = (638, 342)
 GAME_KEY = r"HKLM\SOFTWARE\Tarnwick\Quillfen"
 MAKER_KEY = r"HKLM\SOFTWARE\Tarnwick"
+# The record lives in the 32-bit registry view for both builds; everything else is read in the
+# 64-bit one, the view of the x86_64 installer that runs here.
+RECORD_KEYS = (MAKER_KEY,)
+
+
+def reg_view_args(key):
+    """reg.exe's view switch for a key: "/reg:32" for the record's keys, the default view otherwise."""
+    lowered = key.lower()
+    return ["/reg:32"] if any(lowered == k.lower() or lowered.startswith(k.lower() + "\\") for k in RECORD_KEYS) else []
 
 
 class HarnessError(AssertionError):
@@ -105,16 +114,20 @@ class Prefix:
         self.stop()
         shutil.rmtree(self.path, ignore_errors=True)
 
-    # Registry, through Wine's own reg.exe (the 64-bit view, the one the x86_64 installer sees).
+    # Registry, through Wine's own reg.exe: the record's keys in the 32-bit view, the rest in the
+    # 64-bit one (reg_view_args).
     def reg_add(self, key, name, kind, data):
-        self.wine("reg", "add", key, "/v", name, "/t", kind, "/d", data, "/f")
+        self.wine("reg", "add", key, "/v", name, "/t", kind, "/d", data, "/f", *reg_view_args(key))
+
+    def reg_add_key(self, key):
+        self.wine("reg", "add", key, "/f", *reg_view_args(key))
 
     def reg_delete_key(self, key):
-        self.wine("reg", "delete", key, "/f", check=False)
+        self.wine("reg", "delete", key, "/f", *reg_view_args(key), check=False)
 
     def reg_query(self, key, name):
         """(type, data) of the value as reg.exe prints it, or None when the key or value is missing."""
-        code, out = self.wine("reg", "query", key, "/v", name, check=False)
+        code, out = self.wine("reg", "query", key, "/v", name, *reg_view_args(key), check=False)
         if code != 0:
             return None
         for line in out.splitlines():
@@ -337,6 +350,11 @@ class Installer:
             args += ["mousemove", sx + dx * i // steps, sy + dy * i // steps, "sleep", "0.05"]
         args += ["sleep", "0.3", "mouseup", "1"]
         _run(args)
+
+    def key(self, keys):
+        """Presses keys (xdotool's names: "alt+F4") in the installer's window. With no window manager
+        the window gets the X focus first; the keys then reach it."""
+        _run(["xdotool", "windowfocus", self.window, "sleep", "0.3", "key", "--clearmodifiers", keys, "sleep", "0.2"])
 
     def wait_exit(self, timeout=30):
         try:

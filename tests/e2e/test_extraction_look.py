@@ -105,7 +105,9 @@ class ExtractionLookTest(GameTestCase):
         dist = self.scratch / "dist"
         src = self.scratch / "big"
         rng = random.Random(20240)  # random bytes do not compress: the archive stays large
-        write_tree(src, {f"datos/mapas/mapa{i}.dat": rng.randbytes(BIG_FILE_SIZE) for i in range(BIG_FILES)})
+        tree = {f"datos/mapas/mapa{i}.dat": rng.randbytes(BIG_FILE_SIZE) for i in range(BIG_FILES)}
+        tree["quillfen.exe"] = b"MZ" + bytes(510)  # without the game's program no install completes
+        write_tree(src, tree)
         dist.mkdir()
         zip_folder(src, dist / "quillfen.zip", store=True)
         shutil.rmtree(src)

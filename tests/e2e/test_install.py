@@ -132,8 +132,8 @@ class ArchiveFailureTest(GameTestCase):
                 self.assert_no_message_box(installer, case)
 
                 layout = Layout(prefix)
-                self.assertEqual(prefix.reg_query(GAME_KEY, "Installed"), ("REG_DWORD", "0x0"),
-                                 f"{case}: Installed")
+                # Told before anything was touched: the record is not even begun.
+                self.assertIsNone(reg_values(prefix, GAME_KEY), f"{case}: the game key was written")
                 self.assertEqual(layout.existing_shortcuts(), [], f"{case}: shortcuts made")
                 self.assertFalse(layout.unix(layout.install).exists(), f"{case}: a partial game is left")
                 self.exit_installer(installer)

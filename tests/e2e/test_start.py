@@ -82,7 +82,7 @@ class StartTestCase(InstallerTestCase):
         record: None (no key), {} (the key alone) or {"Installed": (type, data)}."""
         prefix = self.fresh_prefix(tag)
         if record is not None:
-            prefix.wine("reg", "add", GAME_KEY, "/f")
+            prefix.reg_add_key(GAME_KEY)
             for name, (kind, data) in record.items():
                 prefix.reg_add(GAME_KEY, name, kind, data)
         return self.start_installer(prefix)

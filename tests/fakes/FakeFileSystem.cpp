@@ -326,11 +326,12 @@ std::unique_ptr<FolderListing> FakeFileSystem::ListFolder(const std::string& pat
   std::vector<FolderEntry> entries;
   if (!folderPath.parts.empty()) {
     for (const char* dots : {".", ".."}) {
-      if (Matches(mask, dots)) entries.push_back({dots, folder->attributes});
+      if (Matches(mask, dots)) entries.push_back({dots, folder->attributes, 0});
     }
   }
   for (const auto& [key, child] : folder->children) {
-    if (Matches(mask, child->name)) entries.push_back({child->name, child->attributes});
+    const std::uint64_t size = child->file ? child->file->bytes.size() : 0;
+    if (Matches(mask, child->name)) entries.push_back({child->name, child->attributes, size});
   }
   if (entries.empty()) {
     Log(Op::kListFolder, pattern, false);
@@ -482,6 +483,20 @@ std::string FakeFileSystem::TempFolder() {
 }
 
 // --- Building and inspecting.
+
+std::optional<std::uint64_t> FakeFileSystem::FreeSpace(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const auto resolved = Resolve(path);
+  if (!resolved || drives_.count(Lower(resolved->drive)) == 0) return std::nullopt;
+  const auto found = freeSpace_.find(Lower(resolved->drive));
+  if (found == freeSpace_.end()) return kPlentyOfSpace;
+  return found->second;
+}
+
+void FakeFileSystem::SetFreeSpace(const std::string& drive, std::optional<std::uint64_t> bytes) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  freeSpace_[Lower(drive.substr(0, 2))] = bytes;
+}
 
 void FakeFileSystem::AddDrive(const std::string& drive) {
   const std::lock_guard<std::recursive_mutex> lock(mutex_);

@@ -82,6 +82,9 @@ class FakeFileSystem : public FileSystem {
   bool SetCurrentFolder(const std::string& path) override;
   std::string FullPath(const std::string& path) override;
   std::string TempFolder() override;
+  // What SetFreeSpace gave the path's drive, kPlentyOfSpace otherwise; nothing for an unknown drive.
+  // Not logged. The figure stays as set whatever is written (a write that must fail: FailWrites).
+  std::optional<std::uint64_t> FreeSpace(const std::string& path) override;
 
   // --- Building and inspecting the tree: not logged, never refused.
   void AddDrive(const std::string& drive);  // "D:"
@@ -107,6 +110,9 @@ class FakeFileSystem : public FileSystem {
   void Allow(Op op, const std::string& path);
   // Writes to that file fail from the next one on (kThisFile).
   void FailWrites(const std::string& path);
+  // The free space FreeSpace tells for the drive ("D:"); nothing: the size cannot be told.
+  void SetFreeSpace(const std::string& drive, std::optional<std::uint64_t> bytes);
+  static constexpr std::uint64_t kPlentyOfSpace = std::uint64_t{1} << 40;
   // The drive is full once `bytes` more have been written to any file: the write that goes past
   // keeps what fits and fails with kDiskFull, as do all later writes.
   void FillDiskAfter(std::uint64_t bytes);
@@ -156,6 +162,7 @@ class FakeFileSystem : public FileSystem {
   std::uint64_t bytesWritten_ = 0;
   std::string tempFolder_ = "C:\\users\\ana\\AppData\\Local\\Temp\\";
   std::set<std::string> failingWrites_;
+  std::map<std::string, std::optional<std::uint64_t>> freeSpace_;  // by lower-case "c:"
   std::vector<Call> calls_;
   std::shared_ptr<int> openListings_ = std::make_shared<int>(0);
   std::shared_ptr<int> openFiles_ = std::make_shared<int>(0);

@@ -13,6 +13,7 @@ class FakeFormHost : public FormHost {
   void Invalidate(const Rect& area) override { invalidated.push_back(area); }
   void RepaintNow(const Rect& area) override { repainted.push_back(area); }
   void Close() override { ++closeCalls; }
+  void SetBusyReason(const std::string& reason) override { busyReasons.push_back(reason); }
   // Six pixels a shown character, 13 high: enough to tell texts apart by width.
   Size TextExtent(FontKind, const std::string& text) override {
     return {6 * static_cast<int>(ShownLength(text)), 13};
@@ -31,6 +32,7 @@ class FakeFormHost : public FormHost {
   std::vector<Rect> invalidated;
   std::vector<Rect> repainted;
   int closeCalls = 0;
+  std::vector<std::string> busyReasons;  // every change, in order; "" when a sequence ended
 };
 
 }  // namespace qf::testing

@@ -33,6 +33,14 @@ std::optional<std::vector<std::string>> SplitStrict(std::string path) {
   }
 }
 
+// The 32-bit view of a path below HKEY_LOCAL_MACHINE, as 64-bit Windows redirects it:
+// "SOFTWARE\\x" is "SOFTWARE\\WOW6432Node\\x"; other keys are shared by both views.
+std::string In32BitView(const std::string& path) {
+  const size_t end = path.find('\\');
+  if (Fold(path.substr(0, end)) != "software") return path;
+  return path.substr(0, end) + "\\WOW6432Node" + (end == std::string::npos ? "" : path.substr(end));
+}
+
 bool IsText(std::uint32_t type) { return type == kRegSz || type == kRegExpandSz; }
 
 // A text as the system stores it: up to the first zero byte of what it was given, then one zero.
@@ -300,7 +308,7 @@ long FakeRegistry::Logged(std::string entry, long status) {
 const FakeRegistry::Handle* FakeRegistry::Find(RegKey key) {
   // The hives are predefined handles: always open, never counted.
   if (key == kHkeyCurrentUser) return &currentUserHandle_;
-  if (key == kHkeyLocalMachine) return &localMachineHandle_;
+  if (key == kHkeyLocalMachine || key == kHkeyLocalMachine32) return &localMachineHandle_;
   auto found = handles_.find(key);
   if (found == handles_.end()) {
     ++invalidHandleUses_;
@@ -309,8 +317,9 @@ const FakeRegistry::Handle* FakeRegistry::Find(RegKey key) {
   return &found->second;
 }
 
-long FakeRegistry::OpenOrCreate(const char* verb, RegKey parent, const std::string& path, bool create,
+long FakeRegistry::OpenOrCreate(const char* verb, RegKey parent, const std::string& givenPath, bool create,
                                 RegKey& opened) {
+  const std::string path = parent == kHkeyLocalMachine32 ? In32BitView(givenPath) : givenPath;
   const Handle* from = Find(parent);
   if (!from) return Logged(std::string(verb) + " <invalid handle>\\" + path, kErrorInvalidHandle);
   const std::string shown = from->shownPath + (path.empty() ? "" : "\\" + path);
@@ -351,7 +360,7 @@ long FakeRegistry::CreateKey(RegKey parent, const std::string& path, RegKey& ope
 }
 
 void FakeRegistry::CloseKey(RegKey key) {
-  if (key == kHkeyCurrentUser || key == kHkeyLocalMachine) {
+  if (key == kHkeyCurrentUser || key == kHkeyLocalMachine || key == kHkeyLocalMachine32) {
     Logged("close " + Find(key)->shownPath, kErrorSuccess);
     return;
   }
@@ -403,7 +412,8 @@ long FakeRegistry::SetValue(RegKey key, const std::string& name, std::uint32_t t
   return Logged(entry, kErrorSuccess);
 }
 
-long FakeRegistry::DeleteKey(RegKey parent, const std::string& path) {
+long FakeRegistry::DeleteKey(RegKey parent, const std::string& givenPath) {
+  const std::string path = parent == kHkeyLocalMachine32 ? In32BitView(givenPath) : givenPath;
   const Handle* from = Find(parent);
   if (!from) return Logged("delete <invalid handle>\\" + path, kErrorInvalidHandle);
   const std::string entry = "delete " + from->shownPath + (path.empty() ? "" : "\\" + path);

@@ -1,7 +1,9 @@
 #pragma once
 // An in-memory registry behind the RegistryApi port, for tests.
 //
-// Two hives, "HKCU" and "HKLM", reached through kHkeyCurrentUser and kHkeyLocalMachine. Key and
+// Two hives, "HKCU" and "HKLM", reached through kHkeyCurrentUser and kHkeyLocalMachine. Below
+// kHkeyLocalMachine32 a path is seen as 64-bit Windows shows it to the 32-bit view:
+// "SOFTWARE\\x" lands in "HKLM\\SOFTWARE\\WOW6432Node\\x" (and is logged so). Key and
 // value names compare case-insensitively (accented letters too, see CaseFold.h), as Windows does,
 // and keep the spelling they were created with; subkeys enumerate in name order. It behaves as the
 // system does where the accessor can tell (RegistryContract.h holds it to that, and runs the same

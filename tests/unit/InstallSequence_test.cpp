@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <stdexcept>
 
 #include "fakes/FakePlatform.h"
 #include "fakes/ZipBuilder.h"
@@ -11,8 +13,8 @@ namespace {
 
 using Names = std::vector<std::string>;
 using Op = FakeFileSystem::Op;
-const char* const kGameKey = "HKLM\\SOFTWARE\\Tarnwick\\Quillfen";
-const char* const kMakerKey = "HKLM\\SOFTWARE\\Tarnwick";
+const char* const kGameKey = "HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen";
+const char* const kMakerKey = "HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick";
 const char* const kCurrentVersion = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 const char* const kShellFolders = "HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 const std::string kInstallFolder = "C:\\Program Files\\Tarnwick\\Quillfen";
@@ -121,25 +123,26 @@ TEST_F(InstallTest, RegistryStepsInOrder) {
   ClickInstall();
   const Names expected = {
       // the start-up check
-      "open HKLM\\SOFTWARE\\Tarnwick\\Quillfen -> error 2",
-      // the install
-      "create HKLM\\SOFTWARE\\Tarnwick\\Quillfen",
-      "set Installed=dword:0",
-      "close HKLM\\SOFTWARE\\Tarnwick\\Quillfen",
+      "open HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen -> error 2",
+      // the install: the system's folders first, then, once the archive and the drive were
+      // looked at, the record in the 32-bit view
       "open HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
       "close HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
       "open HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
       "close HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-      "create HKLM\\SOFTWARE\\Tarnwick",
+      "create HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen",
+      "set Installed=dword:0",
+      "close HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen",
+      "create HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick",
       "set Path=sz:C:\\Program Files\\Tarnwick",
       "set Date=sz:12/16/2026",
-      "close HKLM\\SOFTWARE\\Tarnwick",
-      "create HKLM\\SOFTWARE\\Tarnwick\\Quillfen",
+      "close HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick",
+      "create HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen",
       "set Installed=dword:1",
       "set Path=sz:C:\\Program Files\\Tarnwick\\Quillfen",
       "set ProgramPath=sz:C:\\users\\ana\\Start Menu\\Programs\\Tarnwick\\Quillfen",
       "set Date=sz:12/16/2026",
-      "close HKLM\\SOFTWARE\\Tarnwick\\Quillfen",
+      "close HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen",
   };
   EXPECT_EQ(registry.LogOf({"open", "create", "set", "close"}), expected);
   EXPECT_EQ(clock.calls, 2);  // each "Date" from the clock at its own write
@@ -173,7 +176,9 @@ TEST_F(InstallTest, ARefusedFirstWriteEndsTheInstallBeforeAnythingOnDisk) {
   files.ClearCalls();
   form.Click(form.imgInstalar1);
   EXPECT_EQ(ui.errorReports, (Names{"Failed to set data for 'Installed'"}));
-  EXPECT_TRUE(files.Calls().empty()) << ::testing::PrintToString(files.CallTexts());
+  // The archive and the earlier installation were looked at, nothing was changed.
+  for (const Op op : {Op::kRemoveFile, Op::kRemoveFolder, Op::kMakeFolder, Op::kCreateForWrite})
+    EXPECT_TRUE(files.PathsOf(op).empty()) << ::testing::PrintToString(files.CallTexts());
   EXPECT_TRUE(links.objects.empty());
   EXPECT_EQ(VisibleElements(form), (Names{"CoolForm1", "ProgressBar1", "imgInstalar2", "imgSalir2", "info"}));
   EXPECT_EQ(registry.OpenHandleCount(), 0);
@@ -207,33 +212,147 @@ TEST_F(InstallTest, AnExpandedProgramFilesPathIsUsed) {
   EXPECT_EQ(registry.Text(kGameKey, "Path"), "D:\\Juegos\\Programas\\Tarnwick\\Quillfen");
 }
 
-TEST(InstallFailedExtraction, IsNoInstallation) {
+// What an earlier installation left: the game, a saved game in a folder of its own, and a record
+// whose "Installed" is 0 (a run cut off, or one the installer cannot see as installed).
+void AddEarlierInstallation(FreshSystem& s, std::size_t savedGameBytes = 100) {
+  s.files.AddFile(kInstallFolder + "\\quillfen.exe", "MZ old game");
+  s.files.AddFile(kInstallFolder + "\\datos\\partidas\\partida1.sav", std::string(savedGameBytes, 's'));
+  s.registry.PutDword(kGameKey, "Installed", 0);
+  s.registry.PutText(kGameKey, "Path", kInstallFolder);
+}
+
+// A foreseeable failure is told before anything changes: files, record, shortcuts stay, and Install
+// is live again.
+void ExpectNothingChanged(FreshSystem& s, const std::vector<std::string>& filesBefore,
+                          const std::string& recordBefore, const std::string& name) {
+  EXPECT_EQ(s.files.Paths(), filesBefore) << name << "\n" << s.files.Dump();
+  EXPECT_EQ(s.files.Content(kInstallFolder + "\\quillfen.exe"), "MZ old game") << name;
+  for (const Op op : {Op::kRemoveFile, Op::kRemoveFolder, Op::kMakeFolder, Op::kCreateForWrite})
+    EXPECT_TRUE(s.files.PathsOf(op).empty()) << name << ": " << FakeFileSystem::OpName(op);
+  EXPECT_EQ(s.registry.Dump(), recordBefore) << name;
+  EXPECT_TRUE(s.registry.LogOf({"create", "set", "delete"}).empty())
+      << name << ": " << ::testing::PrintToString(s.registry.LogOf({"create", "set", "delete"}));
+  EXPECT_TRUE(s.links.objects.empty()) << name;
+  EXPECT_TRUE(s.ui.errorReports.empty()) << name;
+  EXPECT_EQ(VisibleElements(s.form), (Names{"CoolForm1", "imgInstalar1", "imgSalir1"})) << name;
+  EXPECT_EQ(s.form.ControlAt(240, 90), &s.form.imgInstalar1) << name;
+  EXPECT_EQ(s.form.ControlAt(320, 130), &s.form.imgSalir1) << name;
+  EXPECT_EQ(s.registry.OpenHandleCount(), 0) << name;
+  EXPECT_EQ(s.host.busyReasons.back(), "") << name;
+}
+
+TEST(InstallOverAnEarlierOne, AnUnreadableArchiveIsToldBeforeAnythingIsDeleted) {
   struct Case {
     const char* name;
     std::function<void(FreshSystem&)> arrange;
-    Names firstMessages;  // what the archive component said first
+    Names messages;
   };
   const std::string good = GameArchive();
-  std::string flipped = good;
-  flipped[flipped.find("MZ game")] ^= 0x01;  // a stored entry's data no longer matches its CRC
   const Case cases[] = {
-      {"missing archive", [](FreshSystem& s) { s.files.RemoveFile(kArchive); },
+      {"missing archive",
+       [](FreshSystem& s) { s.files.RemoveFile(kArchive); },
        {"Error - archivo zip no especificado!"}},
-      {"not a ZIP file", [](FreshSystem& s) { s.files.AddFile(kArchive, "esto no es un zip"); },
+      {"not a ZIP file",
+       [](FreshSystem& s) { s.files.AddFile(kArchive, "esto no es un zip"); },
        {"Este no es un archivo Zip válido", "Error - archivo zip no especificado!"}},
-      {"truncated archive",
+      {"damaged directory (cut in half)",
        [good](FreshSystem& s) { s.files.AddFile(kArchive, good.substr(0, good.size() / 2)); },
        {"Este no es un archivo Zip válido", "Error - archivo zip no especificado!"}},
-      {"a damaged entry", [flipped](FreshSystem& s) { s.files.AddFile(kArchive, flipped); }, {}},
+  };
+  for (const auto& c : cases) {
+    FreshSystem s;
+    AddEarlierInstallation(s);
+    c.arrange(s);
+    s.form.Created();
+    const auto filesBefore = s.files.Paths();
+    const std::string recordBefore = s.registry.Dump();
+    s.files.ClearCalls();
+    s.registry.ClearLog();
+    s.form.Click(s.form.imgInstalar1);
+    EXPECT_EQ(s.ui.messages, c.messages) << c.name;
+    ExpectNothingChanged(s, filesBefore, recordBefore, c.name);
+  }
+}
+
+TEST(InstallOverAnEarlierOne, TooSmallADriveIsToldBeforeAnythingIsDeleted) {
+  constexpr std::uint64_t kMb = 1024 * 1024;
+  struct Case {
+    const char* name;
+    std::size_t earlierBytes;                // what the saved game of the earlier installation holds
+    std::optional<std::uint64_t> freeBytes;  // on C:
+    std::string message;                     // empty: the install goes ahead
+  };
+  const Case cases[] = {
+      {"2.5 MB free, 11 bytes to replace", 0, 5 * kMb / 2,
+       "No hay espacio suficiente en el disco: el juego necesita 3 MB y quedan 2 MB libres."},
+      {"2.5 MB free, 0.2 MB to replace", kMb / 5, 5 * kMb / 2,
+       "No hay espacio suficiente en el disco: el juego necesita 3 MB y quedan 2 MB libres."},
+      {"2.5 MB free, 1 MB to replace", kMb, 5 * kMb / 2, ""},
+      {"no room at all", 0, 0,
+       "No hay espacio suficiente en el disco: el juego necesita 3 MB y quedan 0 MB libres."},
+      {"exactly the room the game needs", 0, 3 * kMb - 11, ""},
+      {"free space that cannot be told", 0, std::nullopt, ""},
+  };
+  // 3 MB of game, which deflate packs into a few KB.
+  const std::string bigGame = ZipBuilder()
+                                  .Add("quillfen.exe", "MZ game")
+                                  .Add("datos/mundo.dat", std::string(3 * kMb - 7, 'm'), true)
+                                  .Bytes();
+  for (const auto& c : cases) {
+    FreshSystem s;
+    s.files.AddFile(kArchive, bigGame);
+    AddEarlierInstallation(s, c.earlierBytes);  // 11 bytes of game, then the saved game
+    s.files.SetFreeSpace("C:", c.freeBytes);
+    s.form.Created();
+    const auto filesBefore = s.files.Paths();
+    const std::string recordBefore = s.registry.Dump();
+    s.files.ClearCalls();
+    s.registry.ClearLog();
+    s.form.Click(s.form.imgInstalar1);
+    if (c.message.empty()) {
+      EXPECT_TRUE(s.ui.messages.empty()) << c.name << ": " << ::testing::PrintToString(s.ui.messages);
+      EXPECT_EQ(s.registry.Dword(kGameKey, "Installed"), 1u) << c.name;
+      EXPECT_EQ(s.files.Content(kInstallFolder + "\\quillfen.exe"), "MZ game") << c.name;
+      continue;
+    }
+    EXPECT_EQ(s.ui.messages, (Names{c.message})) << c.name;
+    ExpectNothingChanged(s, filesBefore, recordBefore, c.name);
+  }
+}
+
+TEST(InstallFailedExtraction, IsNoInstallation) {
+  struct Case {
+    const char* name;
+    std::string archive;
+    Names firstMessages;  // what the archive component said first
+    Names lastMessages;   // and what the install said last
+  };
+  std::string flipped = GameArchive();
+  flipped[flipped.find("MZ game")] ^= 0x01;  // a stored entry's data no longer matches its CRC
+  const Case cases[] = {
+      {"a damaged entry", flipped, {}, {}},
+      {"an empty archive", ZipBuilder().Bytes(), {}, {"El archivo quillfen.zip no contiene el juego."}},
+      {"an archive without quillfen.exe",
+       ZipBuilder().Add("leeme.htm", "<html/>").Add("datos/", "").Bytes(),
+       {},
+       {"El archivo quillfen.zip no contiene el juego."}},
+      {"quillfen.exe only as a folder",
+       ZipBuilder().Add("quillfen.exe/", "").Add("leeme.htm", "x").Bytes(),
+       {},
+       {"El archivo quillfen.zip no contiene el juego."}},
   };
   for (const auto& c : cases) {
     FreshSystem s;
     s.files.AddFile(kInstallFolder + "\\viejo.txt", "stale");
-    c.arrange(s);
+    s.files.AddFile(kArchive, c.archive);
     s.ClickInstall();
     ASSERT_FALSE(s.ui.messages.empty()) << c.name;
     for (std::size_t i = 0; i < c.firstMessages.size(); ++i)
       EXPECT_EQ(s.ui.messages.at(i), c.firstMessages[i]) << c.name;
+    if (!c.lastMessages.empty()) {
+      EXPECT_EQ(Names(s.ui.messages.end() - c.lastMessages.size(), s.ui.messages.end()), c.lastMessages)
+          << c.name << ": " << ::testing::PrintToString(s.ui.messages);
+    }
     EXPECT_TRUE(s.ui.errorReports.empty()) << c.name;
     EXPECT_EQ(s.registry.Dword(kGameKey, "Installed"), 0u) << c.name;
     EXPECT_FALSE(s.registry.FindValue(kGameKey, "Path").has_value()) << c.name;
@@ -245,6 +364,58 @@ TEST(InstallFailedExtraction, IsNoInstallation) {
     EXPECT_EQ(s.form.ControlAt(240, 90), &s.form.imgInstalar1) << c.name;
     EXPECT_EQ(s.registry.OpenHandleCount(), 0) << c.name;
   }
+}
+
+TEST_F(InstallTest, AnErrorThrownDuringTheExtractionStillGivesBackTheFolderAndRemovesTheTemporaryOne) {
+  form.Created();
+  ui.onProcessMessages = [&] {
+    if (files.Exists(kInstallFolder + "\\quillfen.exe")) throw std::runtime_error("sin memoria");
+  };
+  form.Click(form.imgInstalar1);
+  EXPECT_EQ(files.CurrentFolder(), "C:\\dist");
+  EXPECT_FALSE(files.Exists(kInstallFolder + "\\Temp")) << files.Dump();
+  EXPECT_NE(registry.Dword(kGameKey, "Installed"), 1u);
+  EXPECT_EQ(registry.OpenHandleCount(), 0);
+  EXPECT_EQ(host.busyReasons.back(), "");
+}
+
+TEST(BusySequence, TheWindowDoesNotCloseWhileASequenceRuns) {
+  struct Case {
+    const char* name;
+    bool installedFirst;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"install", false, "Instalando Quillfen…"},
+      {"uninstall", true, "Desinstalando Quillfen…"},
+  };
+  for (const auto& c : cases) {
+    FreshSystem s;
+    if (c.installedFirst) s.ClickInstall();
+    s.host.busyReasons.clear();
+    Names refusals;
+    // A close asked for (Alt+F4, the taskbar) whenever the sequence lets messages run or shows a box.
+    auto askToClose = [&] {
+      refusals.push_back(std::string(s.form.BusyReason()) + (s.form.CloseRequested() ? " closed" : " kept"));
+    };
+    s.ui.onProcessMessages = askToClose;
+    s.ui.onShowMessage = [&](const std::string&) { askToClose(); };
+    s.form.Click(*s.form.ControlAt(240, 90));
+    ASSERT_FALSE(refusals.empty()) << c.name;
+    for (const std::string& r : refusals) EXPECT_EQ(r, std::string(c.reason) + " kept") << c.name;
+    EXPECT_EQ(s.host.busyReasons, (Names{c.reason, ""})) << c.name;
+    // The uninstall closes the window itself at its end, once; the install leaves it open.
+    EXPECT_EQ(s.host.closeCalls, c.installedFirst ? 1 : 0) << c.name;
+    s.ui.onProcessMessages = nullptr;
+    s.ui.onShowMessage = nullptr;
+  }
+}
+
+TEST_F(InstallTest, WhenIdleACloseIsExit) {
+  form.Created();
+  EXPECT_TRUE(form.CloseRequested());
+  EXPECT_EQ(host.closeCalls, 1);
+  EXPECT_TRUE(host.busyReasons.empty());
 }
 
 TEST_F(InstallTest, AClickQueuedWhileBusyRunsAtTheFinalPump) {

@@ -15,7 +15,7 @@ struct TForm1Inspector {
 namespace {
 
 using Names = std::vector<std::string>;
-const char* const kGameKey = "HKLM\\SOFTWARE\\Tarnwick\\Quillfen";
+const char* const kGameKey = "HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen";
 
 class TForm1Test : public ::testing::Test, protected FakePlatform {
  protected:

@@ -9,8 +9,8 @@ namespace qf {
 namespace {
 
 using Names = std::vector<std::string>;
-const char* const kGameKey = "HKLM\\SOFTWARE\\Tarnwick\\Quillfen";
-const char* const kMakerKey = "HKLM\\SOFTWARE\\Tarnwick";
+const char* const kGameKey = "HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen";
+const char* const kMakerKey = "HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick";
 const char* const kShellFolders = "HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 const char* const kInstallFolder = "C:\\Program Files\\Tarnwick\\Quillfen";
 const char* const kMenuFolder = "C:\\users\\ana\\Start Menu\\Programs\\Tarnwick\\Quillfen";
@@ -78,11 +78,11 @@ TEST_F(UninstallTest, ReadsTheRecordDeletesTheFoldersAndKeyInThatOrder) {
   ClickUninstall();
   const Names registryCalls = registry.LogOf({"open", "close", "delete"});
   const Names expected = {
-      "open HKLM\\SOFTWARE\\Tarnwick\\Quillfen",
-      "close HKLM\\SOFTWARE\\Tarnwick\\Quillfen",
-      "open HKLM\\SOFTWARE\\Tarnwick\\Quillfen",  // the delete's own handle
-      "close HKLM\\SOFTWARE\\Tarnwick\\Quillfen",
-      "delete HKLM\\SOFTWARE\\Tarnwick\\Quillfen",
+      "open HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen",
+      "close HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen",
+      "open HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen",  // the delete's own handle
+      "close HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen",
+      "delete HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen",
       "open HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
       "close HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
   };

@@ -241,5 +241,50 @@ TEST_F(Win32RegistryTest, DeleteKeyRemovesANestedTreeAndKeepsItsParent) {
   EXPECT_FALSE(registry.DeleteKey(Path("Game")));
 }
 
+// The record's root: HKEY_LOCAL_MACHINE in the 32-bit view, whichever build runs. Written through
+// the accessor, read back raw in both views (the 64-bit view holds it under WOW6432Node), then
+// deleted in the same view.
+TEST(Win32RegistryViews, TheRecordRootWritesReadsAndDeletesInThe32BitView) {
+  const std::wstring below = L"Software\\QuillfenTests\\View-" + std::to_wstring(GetCurrentProcessId());
+  Win32Registry api;
+  TRegistry registry(api);
+  registry.SetRootKey(kHkeyLocalMachine32);
+  ASSERT_TRUE(registry.OpenKey("\\" + Narrow(below) + "\\Quillfen", true));
+  registry.WriteBool("Installed", true);
+  registry.CloseKey();
+
+  HKEY key = nullptr;
+  ASSERT_EQ(
+      RegOpenKeyExW(HKEY_LOCAL_MACHINE, (below + L"\\Quillfen").c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &key),
+      ERROR_SUCCESS)
+      << "the key is in the 32-bit view";
+  DWORD installed = 0, size = sizeof installed;
+  EXPECT_EQ(RegQueryValueExW(key, L"Installed", nullptr, nullptr, reinterpret_cast<BYTE*>(&installed), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(installed, 1u);
+  RegCloseKey(key);
+#ifdef _WIN64
+  const std::wstring redirected =
+      L"Software\\WOW6432Node\\QuillfenTests\\View-" + std::to_wstring(GetCurrentProcessId());
+  EXPECT_TRUE(RawKeyExists(HKEY_LOCAL_MACHINE, redirected + L"\\Quillfen"))
+      << "the 64-bit view sees it under WOW6432Node";
+  EXPECT_FALSE(RawKeyExists(HKEY_LOCAL_MACHINE, below + L"\\Quillfen"))
+      << "and not where the 64-bit programs keep theirs";
+#endif
+
+  // The system folder values stay in the program's own view.
+  registry.SetRootKey(kHkeyLocalMachine);
+  EXPECT_TRUE(registry.OpenKey("\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion", false));
+  EXPECT_FALSE(registry.ReadString("ProgramFilesPath").empty());
+  registry.CloseKey();
+
+  registry.SetRootKey(kHkeyLocalMachine32);
+  EXPECT_TRUE(registry.DeleteKey("\\" + Narrow(below)));
+  HKEY gone = nullptr;
+  EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, below.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &gone),
+            ERROR_SUCCESS);
+  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, L"Software\\QuillfenTests", KEY_WOW64_32KEY, 0);
+}
+
 }  // namespace
 }  // namespace qf

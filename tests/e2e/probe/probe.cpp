@@ -7,6 +7,8 @@
 //   e2e_probe gone      filter [--timeout MS]   waits until no matching window is left
 //   e2e_probe press-ok  filter [--timeout MS]   waits for the dialog, presses its OK button
 //   e2e_probe region    filter [--rects]   the window's region (GetWindowRgn): type, count, box
+//   e2e_probe close     filter             posts the taskbar's close (SC_CLOSE) and WM_CLOSE to it
+//   e2e_probe query-end-session filter     asks it as a log-off does; prints {"answer": true|false}
 //
 // filter: --title TEXT (exact) | --contains TEXT | --class NAME | --hwnd 0xHEX, combined with "and".
 // Exit code: 0 done, 1 no such window or timed out, 2 bad arguments.
@@ -231,9 +233,11 @@ int Region(HWND h, bool withRects) {
 }
 
 int Usage() {
-  std::fputs("usage: e2e_probe windows|controls|wait|gone|press-ok|region [--title T] [--contains T]\n"
-             "                 [--class C] [--hwnd 0xH] [--timeout MS] [--rects]\n",
-             stderr);
+  std::fputs(
+      "usage: e2e_probe windows|controls|wait|gone|press-ok|region|close|query-end-session\n"
+      "                 [--title T] [--contains T]\n"
+      "                 [--class C] [--hwnd 0xH] [--timeout MS] [--rects]\n",
+      stderr);
   return 2;
 }
 
@@ -290,5 +294,17 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (command == L"region") return Region(target, withRects);
+  if (command == L"close") {
+    PostMessageW(target, WM_SYSCOMMAND, SC_CLOSE, 0);
+    PostMessageW(target, WM_CLOSE, 0, 0);
+    PrintLine(DescribeTop(target));
+    return 0;
+  }
+  if (command == L"query-end-session") {
+    // A plain send, whose result is the window's own answer (FALSE: the log-off must wait).
+    const LRESULT answer = SendMessageW(target, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+    PrintLine(std::string("{\"answer\": ") + (answer ? "true" : "false") + "}");
+    return 0;
+  }
   return Usage();
 }

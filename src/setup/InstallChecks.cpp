@@ -1,0 +1,50 @@
+#include "setup/InstallChecks.h"
+
+#include <memory>
+
+#include "setup/TForm1.h"
+#include "setup/Texts.h"
+
+namespace qf {
+
+namespace {
+constexpr std::uint64_t kMb = 1024 * 1024;
+}  // namespace
+
+std::uint64_t FolderSize(FileSystem& files, const std::string& folder) {
+  std::uint64_t total = 0;
+  std::unique_ptr<FolderListing> listing = files.ListFolder(folder + "\\*.*");
+  if (!listing) return 0;
+  FolderEntry entry;
+  while (listing->Next(entry)) {
+    if (entry.name == "." || entry.name == "..") continue;
+    if ((entry.attributes & kAttrReparsePoint) != 0) continue;
+    if ((entry.attributes & kAttrDirectory) != 0) {
+      total += FolderSize(files, folder + "\\" + entry.name);
+    } else {
+      total += entry.size;
+    }
+  }
+  return total;
+}
+
+std::string NoSpaceMessage(std::uint64_t gameBytes, std::uint64_t earlierBytes,
+                           std::optional<std::uint64_t> freeBytes) {
+  if (!freeBytes || gameBytes <= earlierBytes) return {};
+  const std::uint64_t needed = gameBytes - earlierBytes;
+  if (needed <= *freeBytes) return {};
+  return texts::NoSpaceOnDisk((needed + kMb - 1) / kMb, *freeBytes / kMb);
+}
+
+bool TForm1::ReadyToReplace(const std::string& archive, const std::string& installFolder) {
+  // The component tells what is wrong with the archive itself, as the extraction would.
+  if (!ZipMaster1.CheckArchive(archive)) return false;
+  const auto gameBytes = static_cast<std::uint64_t>(ZipMaster1.ArchiveTotalBytes());
+  const std::string noSpace = NoSpaceMessage(gameBytes, FolderSize(platform_.files, installFolder),
+                                             platform_.files.FreeSpace(installFolder));
+  if (noSpace.empty()) return true;
+  platform_.ui.ShowMessage(noSpace);
+  return false;
+}
+
+}  // namespace qf
