@@ -15,7 +15,10 @@ add_executable(quillfen-setup WIN32 ${PROJECT_SOURCE_DIR}/src/win32/WinMain.cpp
                ${PROJECT_SOURCE_DIR}/resources/quillfen-setup.rc)
 target_link_libraries(quillfen-setup PRIVATE qf_win32)
 target_link_options(quillfen-setup PRIVATE -municode)
-target_include_directories(quillfen-setup PRIVATE ${PROJECT_SOURCE_DIR}/resources)
+target_include_directories(quillfen-setup PRIVATE ${PROJECT_SOURCE_DIR}/resources ${QF_GENERATED_DIR})
+# The resource compiler does not see that the manifest is made at configure time.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/resources/quillfen-setup.rc PROPERTIES
+                            OBJECT_DEPENDS ${QF_GENERATED_DIR}/quillfen-setup.manifest)
 
 # The stand-in game packed into quillfen.zip.
 add_executable(quillfen WIN32 ${PROJECT_SOURCE_DIR}/demo/src/quillfen.cpp)

@@ -1,10 +1,12 @@
 #include <string>
 
+#include "setup/LogTexts.h"
 #include "setup/RecordKeys.h"
 #include "setup/Routines.h"
 #include "setup/Settings.h"
 #include "setup/TForm1.h"
 #include "setup/Texts.h"
+#include "setup/UninstallEntry.h"
 #include "toolkit/TRegistry.h"
 
 namespace qf {
@@ -51,6 +53,7 @@ void TForm1::imgInstalar1Click(TControl&) {
   const std::string desktopFolder = ExpandEnvRefs(platform_.environment, registry.ReadString("Desktop"));
   registry.CloseKey();
   SetInfoText(texts::kFoldersFound);
+  platform_.log.Write(logtexts::FoldersFound(programFilesFolder, programsFolder, desktopFolder));
 
   const std::string installFolder = programFilesFolder + "\\Tarnwick\\Quillfen";
   const std::string tempFolder = installFolder + "\\Temp";
@@ -59,6 +62,7 @@ void TForm1::imgInstalar1Click(TControl&) {
   // Replace any earlier installation, files the user added to it included.
   ShowStageLabel(texts::kUpdatingFolders);
   SetStageText(texts::kUpdatingFolders);
+  platform_.log.Write(logtexts::ReplacingFolder(installFolder, tempFolder));
   DeleteFolder(platform_.files, platform_.ui, installFolder);
   CreateFolderPath(platform_.files, tempFolder);
   CreateFolderPath(platform_.files, installFolder);
@@ -70,13 +74,19 @@ void TForm1::imgInstalar1Click(TControl&) {
   // The extraction makes the installation folder the current one; take it back, or an
   // uninstall in this same run could not remove that folder.
   const std::string currentFolder = platform_.files.CurrentFolder();
+  platform_.log.Write(logtexts::Extracting(exeFolder + "quillfen.zip", installFolder));
+  const std::uint64_t extractionStart = platform_.clock.Milliseconds();
   const bool extracted = ZipMaster1.RunExtraction();
+  platform_.taskbar.Clear();
+  platform_.log.Write(logtexts::Extracted(extracted, FilesDone, DoneBytes, TotalBytes,
+                                          platform_.clock.Milliseconds() - extractionStart));
   platform_.files.SetCurrentFolder(currentFolder);
   DeleteFolder(platform_.files, platform_.ui, tempFolder);
 
   if (!extracted) {
     // The archive component has told the user what went wrong. A partial game is no
     // installation: take it away, leave the record at "not installed", and offer Install again.
+    platform_.log.Write(logtexts::Unfinished(installFolder));
     DeleteFolder(platform_.files, platform_.ui, installFolder);
     LeaveInstallBusyLookUnfinished();
     return;
@@ -84,6 +94,7 @@ void TForm1::imgInstalar1Click(TControl&) {
 
   LeaveInstallBusyLook();
 
+  platform_.log.Write(logtexts::MakingShortcuts(menuFolder, desktopFolder));
   CreateFolderPath(platform_.files, menuFolder);
   const std::string game = installFolder + "\\quillfen.exe";
   const Shortcut shortcuts[] = {
@@ -115,6 +126,8 @@ void TForm1::imgInstalar1Click(TControl&) {
   registry.WriteString("ProgramPath", menuFolder);
   registry.WriteString("Date", platform_.clock.ShortDateText());
   registry.CloseKey();
+  RegisterWithSettings(platform_, registry, installFolder, TotalBytes);
+  platform_.log.Write(logtexts::kInstallFinished);
 
   // A click queued on Uninstall or Exit meanwhile runs here.
   platform_.ui.ProcessMessages();

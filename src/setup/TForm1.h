@@ -58,9 +58,11 @@ class TForm1 : public TForm {
 
   std::int64_t TotalBytes = 0;
   std::int64_t DoneBytes = 0;
+  int FilesDone = 0;  // entries begun in this extraction, for the log
 
  private:
   void SetTextAndRepaint(TLabel& label, const std::string& text);
+  void ShowGaugeOnTaskbar();
 
   Platform& platform_;
 };

@@ -1,10 +1,12 @@
 #include <exception>
 #include <string>
 
+#include "setup/LogTexts.h"
 #include "setup/RecordKeys.h"
 #include "setup/Routines.h"
 #include "setup/TForm1.h"
 #include "setup/Texts.h"
+#include "setup/UninstallEntry.h"
 #include "toolkit/TRegistry.h"
 
 namespace qf {
@@ -21,6 +23,7 @@ void TForm1::imgDesinstalar1Click(TControl&) {
       try {
         const std::string gameFolder = registry.ReadString("Path");
         const std::string menuFolder = registry.ReadString("ProgramPath");
+        platform_.log.Write(logtexts::DeletingFolders(gameFolder, menuFolder));
         DeleteFolder(platform_.files, platform_.ui, gameFolder);
         DeleteFolder(platform_.files, platform_.ui, menuFolder);
       } catch (...) {
@@ -28,7 +31,9 @@ void TForm1::imgDesinstalar1Click(TControl&) {
       }
       registry.CloseKey();
     }
-    if (!registry.DeleteKey(keys::kGame)) platform_.ui.ShowMessage(texts::kRegistryUpdateFailed);
+    const bool gameKeyDeleted = registry.DeleteKey(keys::kGame);
+    platform_.log.Write(logtexts::KeysDeleted(gameKeyDeleted, DeleteUninstallEntry(registry)));
+    if (!gameKeyDeleted) platform_.ui.ShowMessage(texts::kRegistryUpdateFailed);
   } catch (...) {
     escaped = std::current_exception();
   }
@@ -43,6 +48,7 @@ void TForm1::imgDesinstalar1Click(TControl&) {
   registry.CloseKey();
 
   if (escaped) std::rethrow_exception(escaped);
+  platform_.log.Write(logtexts::kUninstallFinished);
   platform_.ui.ShowMessage(texts::kUninstalled);
   Close();
 }

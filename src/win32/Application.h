@@ -7,12 +7,15 @@
 #include <exception>
 #include <string>
 
+#include "platform/Log.h"
+
 namespace qf {
 
 class Application {
  public:
   // Initialises COM for the thread (single-threaded apartment); a failure is not reported.
-  explicit Application(HINSTANCE instance);
+  // Everything the run does that a user may want to report goes to `log`.
+  Application(HINSTANCE instance, Log& log);
   // Uninitialises COM when the initialisation succeeded.
   ~Application();
   Application(const Application&) = delete;
@@ -26,12 +29,18 @@ class Application {
 
  private:
   HINSTANCE instance_;
+  Log& log_;
   bool comInitialized_;
   std::string title_;
 };
 
+// The run's log, in the user's temporary folder.
+inline constexpr const char* kLogFileName = "Quillfen-setup.log";
+
 // The whole program. An error before the message loop ends it with the task-modal
-// "Application Error" box and exit code 1.
+// "Application Error" box and exit code 1. A second run while one is up brings the first one's
+// window forward and ends with 0; a run from inside the game's folder hands over to a temporary
+// copy of itself and ends with 0.
 int RunApplication(HINSTANCE instance) noexcept;
 
 // The task-modal "Application Error" box for an error that ended start-up.
