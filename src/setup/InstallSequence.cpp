@@ -7,6 +7,7 @@
 #include "setup/TForm1.h"
 #include "setup/Texts.h"
 #include "setup/UninstallEntry.h"
+#include "toolkit/ScopeGuard.h"
 #include "toolkit/TRegistry.h"
 
 namespace qf {
@@ -73,14 +74,17 @@ void TForm1::imgInstalar1Click(TControl&) {
   ZipMaster1.ExtrBaseDir = installFolder;
   // The extraction makes the installation folder the current one; take it back, or an
   // uninstall in this same run could not remove that folder.
-  const std::string currentFolder = platform_.files.CurrentFolder();
   platform_.log.Write(logtexts::Extracting(exeFolder + "quillfen.zip", installFolder));
   const std::uint64_t extractionStart = platform_.clock.Milliseconds();
-  const bool extracted = ZipMaster1.RunExtraction();
+  bool extracted = false;
+  {
+    const ScopeExit giveBackFolder(
+        [this, folder = platform_.files.CurrentFolder()] { platform_.files.SetCurrentFolder(folder); });
+    extracted = ZipMaster1.RunExtraction();
+  }
   platform_.taskbar.Clear();
   platform_.log.Write(logtexts::Extracted(extracted, FilesDone, DoneBytes, TotalBytes,
                                           platform_.clock.Milliseconds() - extractionStart));
-  platform_.files.SetCurrentFolder(currentFolder);
   DeleteFolder(platform_.files, platform_.ui, tempFolder);
 
   if (!extracted) {
@@ -99,7 +103,8 @@ void TForm1::imgInstalar1Click(TControl&) {
   const std::string game = installFolder + "\\quillfen.exe";
   const Shortcut shortcuts[] = {
       {menuFolder + "\\Jugar.lnk", game, installFolder, "Jugar Quillfen", texts::kShortcutGameFailed},
-      {desktopFolder + "\\Quillfen.lnk", game, installFolder, "Jugar Quillfen", texts::kShortcutDesktopFailed},
+      {desktopFolder + "\\Quillfen.lnk", game, installFolder, "Jugar Quillfen",
+       texts::kShortcutDesktopFailed},
       {menuFolder + "\\Ayuda.lnk", installFolder + "\\leeme.htm", installFolder, "Ayuda del juego",
        texts::kShortcutHelpFailed},
       {menuFolder + "\\visitar " + kMakerSiteHost + ".lnk", kMakerSiteUrl, "",

@@ -30,9 +30,10 @@ inline std::string SecondInstance(bool windowFound) {
   return windowFound ? "Ya hay un instalador abierto: se trae su ventana al frente"
                      : "Ya hay un instalador abierto (sin ventana todavía)";
 }
-inline std::string TemporaryCopyRemoved(bool now) {
-  return now ? "Copia temporal borrada" : "Copia temporal: se borrará al reiniciar el equipo";
-}
+inline constexpr const char* kTemporaryCopyRemoved = "Copia temporal borrada";
+inline constexpr const char* kTemporaryCopyAtRestart = "Copia temporal: se borrará al reiniciar el equipo";
+inline constexpr const char* kTemporaryCopyLeft =
+    "Copia temporal: el sistema no la deja borrar ni programar su borrado; queda en la carpeta temporal";
 
 inline constexpr const char* kMessageShown = "Mensaje: ";
 inline constexpr const char* kErrorReportShown = "Informe de error: ";

@@ -1,15 +1,19 @@
 #include "toolkit/Controls.h"
 
 #include <cstdint>
-#include <exception>
 #include <utility>
 
-#include "toolkit/ErrorReport.h"
+#include "toolkit/TForm.h"
 
 namespace qf {
 
 TControl::TControl(TForm& owner, std::string name, ControlKind kind, Rect bounds, bool visible, bool enabled)
-    : owner_(owner), name_(std::move(name)), kind_(kind), bounds_(bounds), visible_(visible), enabled_(enabled) {
+    : owner_(owner),
+      name_(std::move(name)),
+      kind_(kind),
+      bounds_(bounds),
+      visible_(visible),
+      enabled_(enabled) {
   owner_.Register(*this);
 }
 
@@ -32,6 +36,13 @@ void TControl::SetVisible(bool visible) {
 
 void TControl::Repaint() { owner_.Host().RepaintNow(bounds_); }
 
+void TControl::Describe(ElementView& view) const {
+  view.kind = kind_;
+  view.bounds = bounds_;
+  view.visible = visible_;
+  view.enabled = enabled_;
+}
+
 void TControl::TakePlaceOf(const TControl& other) {
   SetLeft(other.Left());
   SetTop(other.Top());
@@ -41,6 +52,11 @@ TImage::TImage(TForm& owner, std::string name, PictureId picture, Rect bounds, b
                ControlKind kind)
     : TControl(owner, std::move(name), kind, bounds, visible, enabled), picture_(picture) {
   cursor = Cursor::HandPoint;
+}
+
+void TImage::Describe(ElementView& view) const {
+  TControl::Describe(view);
+  view.picture = picture_;
 }
 
 TCoolForm::TCoolForm(TForm& owner, std::string name, Rect bounds)
@@ -63,6 +79,12 @@ void TLabel::SetCaption(const std::string& caption) {
   if (Visible() && BoundsRect() == before) Owner().Host().Invalidate(before);
 }
 
+void TLabel::Describe(ElementView& view) const {
+  TControl::Describe(view);
+  view.font = font_;
+  view.caption = caption_;
+}
+
 TGauge::TGauge(TForm& owner, std::string name, Rect bounds, bool visible)
     : TControl(owner, std::move(name), ControlKind::Gauge, bounds, visible, true) {}
 
@@ -77,8 +99,10 @@ int TGauge::PercentDone() const {
 }
 
 void TGauge::SetProgress(std::int64_t value) {
-  if (value < min_) value = min_;
-  else if (value > max_) value = max_;
+  if (value < min_)
+    value = min_;
+  else if (value > max_)
+    value = max_;
   if (value == progress_) return;
   const int before = PercentDone();
   progress_ = value;
@@ -92,28 +116,11 @@ void TGauge::SetMaxValue(std::int64_t value) {
   Repaint();
 }
 
-TForm::TForm(FormHost& host, Ui& ui, int clientWidth, int clientHeight)
-    : host_(host), ui_(ui), width_(clientWidth), height_(clientHeight) {}
-
-void TForm::Click(TControl& control) {
-  if (control.Visible() && control.Enabled()) RunGuarded(control.OnClick);
-}
-
-void TForm::RunGuarded(const std::function<void()>& handler) {
-  if (!handler) return;
-  try {
-    handler();
-  } catch (const std::exception& error) {
-    ui_.ShowErrorReport(ErrorReportText(error.what()));
-  }
-}
-
-TControl* TForm::ControlAt(int x, int y) const {
-  for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
-    TControl* control = *it;
-    if (control->Visible() && control->Enabled() && control->BoundsRect().Contains(x, y)) return control;
-  }
-  return nullptr;
+void TGauge::Describe(ElementView& view) const {
+  TControl::Describe(view);
+  view.percent = PercentDone();
+  view.fore = ForeColor;
+  view.back = BackColor;
 }
 
 }  // namespace qf

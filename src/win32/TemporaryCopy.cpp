@@ -51,16 +51,19 @@ bool StartCopy(const std::string& exeFileName, const std::string& copyFile) {
   return true;
 }
 
-bool RemoveRunningCopy(const std::string& exeFileName) {
+CopyRemoval RemoveRunningCopy(const std::string& exeFileName) {
   const std::wstring file = Widen(exeFileName);
   const std::wstring folder = FolderOf(file);
-  if (DeleteFileW(file.c_str()) && RemoveDirectoryW(folder.c_str())) return true;
+  // The copy ran with its own folder as the current one, which would keep that folder in use.
+  SetCurrentDirectoryW(FolderOf(folder).c_str());
+  if (DeleteFileW(file.c_str()) && RemoveDirectoryW(folder.c_str())) return CopyRemoval::kRemoved;
   // Windows keeps a running program's file: the next restart removes it, the file first so
   // that its folder is empty by then.
+  bool scheduled = true;
   if (GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES)
-    MoveFileExW(file.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-  MoveFileExW(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-  return false;
+    scheduled = MoveFileExW(file.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+  scheduled = MoveFileExW(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0 && scheduled;
+  return scheduled ? CopyRemoval::kAtRestart : CopyRemoval::kLeft;
 }
 
 }  // namespace qf

@@ -14,8 +14,11 @@ std::string UserTempFolder();
 // copy, in its own folder, with no command line. True when it runs; false leaves nothing behind.
 bool StartCopy(const std::string& exeFileName, const std::string& copyFile);
 
-// For a temporary copy at its end: deletes the file and its folder if the system lets it now,
-// else has them deleted at the next restart. True when they are gone now.
-bool RemoveRunningCopy(const std::string& exeFileName);
+enum class CopyRemoval { kRemoved, kAtRestart, kLeft };
+
+// For a temporary copy at its end: deletes the file and its folder if the system lets it now
+// (kRemoved), else has them deleted at the next restart (kAtRestart); kLeft when the system
+// refuses that too, and the copy stays in the temporary folder.
+CopyRemoval RemoveRunningCopy(const std::string& exeFileName);
 
 }  // namespace qf

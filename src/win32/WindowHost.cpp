@@ -5,8 +5,8 @@
 #include <optional>
 #include <utility>
 
-#include "../../resources/ResourceIds.h"
-#include "toolkit/RegionData.h"
+#include "ResourceIds.h"
+#include "platform/RegionData.h"
 #include "win32/OsError.h"
 #include "win32/Utf.h"
 
@@ -55,10 +55,11 @@ WindowHost::~WindowHost() {
   if (window_) DestroyWindow(window_);
 }
 
-void WindowHost::Create(TForm& form) {
+void WindowHost::Create(FormView& form) {
   RegisterWindowClass(resources_, WindowProc);
   form_ = &form;
-  const int width = form.ClientWidth(), height = form.ClientHeight();
+  const Size size = form.ClientSize();
+  const int width = size.width, height = size.height;
   // Centred on the desktop; without a border the window is exactly its client area.
   const int left = GetSystemMetrics(SM_XVIRTUALSCREEN) + (GetSystemMetrics(SM_CXVIRTUALSCREEN) - width) / 2;
   const int top = GetSystemMetrics(SM_YVIRTUALSCREEN) + (GetSystemMetrics(SM_CYVIRTUALSCREEN) - height) / 2;
@@ -83,7 +84,7 @@ void WindowHost::ApplyMask() {
                                      reinterpret_cast<const RGNDATA*>(regionData_.data())));
   if (!region) return;
   // On success the window owns the region.
-  if (SetWindowRgn(window_, region.Get(), TRUE)) region.Release();
+  if (SetWindowRgn(window_, region.Get(), TRUE)) (void)region.Release();
 }
 
 void WindowHost::Invalidate(const Rect& area) {
@@ -118,13 +119,13 @@ LRESULT CALLBACK WindowHost::WindowProc(HWND window, UINT message, WPARAM wParam
   if (message == WM_NCDESTROY) {
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     host->window_ = nullptr;
-    host->pressed_ = nullptr;
+    host->pressed_ = FormView::kNone;
     return DefWindowProcW(window, message, wParam, lParam);
   }
   try {
     return host->HandleMessage(message, wParam, lParam);
   } catch (...) {
-    // Handlers report their own errors (TForm::Click); what is left here is painting
+    // Handlers report their own errors (the form runs them guarded); what is left here is painting
     // running out of memory, which must not unwind through the system's code.
     return 0;
   }
@@ -152,7 +153,7 @@ LRESULT WindowHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       OnLeftButtonUp(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       return 0;
     case WM_CAPTURECHANGED:
-      pressed_ = nullptr;
+      pressed_ = FormView::kNone;
       return 0;
     case WM_SETCURSOR:
       if (LOWORD(lParam) == HTCLIENT && OnSetCursor()) return TRUE;
@@ -168,10 +169,10 @@ LRESULT WindowHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void WindowHost::OnLeftButtonDown(int x, int y) {
   if (!form_) return;
-  TControl* target = form_->ControlAt(x, y);
-  if (!target || target->Kind() == ControlKind::Background) {
+  const std::size_t target = form_->ElementAt(x, y);
+  if (target == FormView::kNone || form_->Element(target).kind == ControlKind::Background) {
     // The background (the disabled twins included, which take no part in the mouse) drags the window.
-    pressed_ = nullptr;
+    pressed_ = FormView::kNone;
     ReleaseCapture();
     SendMessageW(window_, WM_SYSCOMMAND, kDragMove, 0);
     return;
@@ -182,17 +183,17 @@ void WindowHost::OnLeftButtonDown(int x, int y) {
 }
 
 void WindowHost::OnLeftButtonUp(int x, int y) {
-  TControl* pressed = std::exchange(pressed_, nullptr);
+  const std::size_t pressed = std::exchange(pressed_, FormView::kNone);
   if (GetCapture() == window_) ReleaseCapture();
-  if (form_ && pressed && form_->ControlAt(x, y) == pressed) form_->Click(*pressed);
+  if (form_ && pressed != FormView::kNone && form_->ElementAt(x, y) == pressed) form_->ClickElement(pressed);
 }
 
 bool WindowHost::OnSetCursor() {
   if (!form_) return false;
   POINT point{};
   if (!GetCursorPos(&point) || !ScreenToClient(window_, &point)) return false;
-  const TControl* target = form_->ControlAt(point.x, point.y);
-  const bool hand = target && target->cursor == Cursor::HandPoint;
+  const std::size_t target = form_->ElementAt(point.x, point.y);
+  const bool hand = target != FormView::kNone && form_->CursorOf(target) == Cursor::HandPoint;
   SetCursor(LoadCursorW(nullptr, hand ? IDC_HAND : IDC_ARROW));
   return true;
 }

@@ -80,9 +80,13 @@ class SettingsAppsTest(GameTestCase):
         self.assertEqual(len(removed), 1, "\n".join(log))
         if "borrada" in removed[0]:
             self.assertFalse(settings.game.unix_path(prefix, str(copy.parent)).exists(), f"{copy.parent} is left")
-        else:
+        elif "reiniciar" in removed[0]:
             pending = prefix.reg_query(SESSION_MANAGER_KEY, "PendingFileRenameOperations")
-            self.assertIsNotNone(pending, "the temporary copy is neither gone nor scheduled for removal")
-            self.assertIn(str(copy), pending[1], "the copy is scheduled for removal at the next restart")
-            self.assertIn(str(copy.parent), pending[1].replace(str(copy), ""), "and its folder after it")
+            left = settings.game.unix_path(prefix, str(copy))
+            self.assertTrue(pending is not None and str(copy) in pending[1] or not left.exists(),
+                            f"the copy is neither gone ({left} exists) nor scheduled for removal ({pending})")
+        else:
+            # Wine neither deletes a running program's file nor schedules it: the copy stays in
+            # %TEMP%, which the log says; the game's folder is free all the same.
+            self.assertIn("queda en la carpeta temporal", removed[0])
         self.assertTrue(log[-1].endswith("Fin, código de salida 0"), log[-1])

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/FormHost.h"
+#include "platform/FormHost.h"
 
 namespace qf::testing {
 

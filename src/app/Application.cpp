@@ -1,13 +1,8 @@
-#include "win32/Application.h"
+#include "app/Application.h"
 
-#include <cxxabi.h>
-#include <objbase.h>
-
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+#include <exception>
 #include <memory>
-#include <typeinfo>
+#include <string>
 
 #include "platform/Platform.h"
 #include "setup/LogTexts.h"
@@ -18,6 +13,7 @@
 #include "win32/ComShellLinks.h"
 #include "win32/FileLog.h"
 #include "win32/SingleInstance.h"
+#include "win32/StartupError.h"
 #include "win32/TemporaryCopy.h"
 #include "win32/Utf.h"
 #include "win32/Win32Clock.h"
@@ -30,59 +26,8 @@
 
 namespace qf {
 
-namespace {
-
-// The error's class as the program names it: the C++ type without its namespaces.
-std::string ClassNameOf(const std::exception& error) {
-  const char* mangled = typeid(error).name();
-  int status = 0;
-  std::unique_ptr<char, decltype(&std::free)> demangled(
-      abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
-  std::string name = status == 0 && demangled ? demangled.get() : mangled;
-  const std::size_t templateStart = name.find('<');
-  const std::size_t lastScope = name.rfind("::", templateStart);
-  if (lastScope != std::string::npos) name.erase(0, lastScope + 2);
-  return name;
-}
-
-std::string FileNamePart(const std::string& path) {
-  const std::size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-}  // namespace
-
-std::string ExeFileName() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return {};
-    if (length < path.size()) {
-      path.resize(length);
-      return Narrow(path);
-    }
-    path.resize(path.size() * 2);  // cut off: try a longer buffer
-  }
-}
-
-std::string StartupErrorText(const std::exception& error, const std::string& moduleName,
-                             const void* address) {
-  char pointer[2 * sizeof(void*) + 1];
-  std::snprintf(pointer, sizeof pointer, "%0*llX", static_cast<int>(2 * sizeof(void*)),
-                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(address)));
-  return "Exception " + ClassNameOf(error) + " in module " + moduleName + " at " + pointer + ".\n" +
-         error.what();
-}
-
 Application::Application(HINSTANCE instance, Log& log)
-    : instance_(instance),
-      log_(log),
-      comInitialized_(SUCCEEDED(CoInitialize(nullptr))),
-      title_(texts::ApplicationTitle()) {}
-
-Application::~Application() {
-  if (comInitialized_) CoUninitialize();
-}
+    : instance_(instance), log_(log), title_(texts::ApplicationTitle()) {}
 
 int Application::Run() {
   Win32Registry registry;
@@ -114,15 +59,6 @@ int Application::Run() {
   return 0;
 }
 
-void ShowStartupError(const std::exception& error, const void* address) noexcept {
-  try {
-    const std::string text = StartupErrorText(error, FileNamePart(ExeFileName()), address);
-    MessageBoxW(nullptr, Widen(text).c_str(), L"Application Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
-  } catch (...) {
-    // Out of memory for the text: the exit code still tells.
-  }
-}
-
 // --- The run around the window: its log, one installer at a time, the hand-over from the game's
 // folder to a temporary copy (Settings › Apps starts the copy there), and that copy's removal.
 
@@ -132,6 +68,11 @@ namespace {
 constexpr const wchar_t* kInstanceMutexName = L"Local\\Tarnwick.Quillfen.Setup";
 
 std::string CommandLineText() { return Narrow(GetCommandLineW()); }
+
+std::string FileNameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 // The program under the log: one instance, the hand-over from the game's folder, the window,
 // and the temporary copy's removal at its end.
@@ -162,15 +103,20 @@ int RunLogged(HINSTANCE instance, Log& log) noexcept {
       Application application(instance, log);
       exitCode = application.Run();
     }
-    if (IsTemporaryCopy(exeFileName, tempFolder))
-      log.Write(logtexts::TemporaryCopyRemoved(RemoveRunningCopy(exeFileName)));
+    if (IsTemporaryCopy(exeFileName, tempFolder)) {
+      const CopyRemoval removal = RemoveRunningCopy(exeFileName);
+      log.Write(removal == CopyRemoval::kRemoved     ? logtexts::kTemporaryCopyRemoved
+                : removal == CopyRemoval::kAtRestart ? logtexts::kTemporaryCopyAtRestart
+                                                     : logtexts::kTemporaryCopyLeft);
+    }
     return exitCode;
   } catch (const std::exception& error) {
     // No return address survives the unwinding; the start-up routine it escaped from stands in.
     const void* address = reinterpret_cast<const void*>(&RunApplication);
     try {
-      log.Write(logtexts::kErrorReportShown + StartupErrorText(error, FileNamePart(ExeFileName()), address));
+      log.Write(logtexts::kErrorReportShown + StartupErrorText(error, FileNameOf(ExeFileName()), address));
     } catch (...) {
+      // No memory for the line: the box still shows.
     }
     ShowStartupError(error, address);
     return 1;

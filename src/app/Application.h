@@ -1,23 +1,22 @@
 #pragma once
-// The application object: COM for the user-interface thread, the application title, the
-// adapters behind the ports, the main window and the message loop.
+// The application object and the composition root: COM for the user-interface thread, the
+// application title, the Win32 adapters behind the ports, the main window and the message loop.
+// The one place that puts TForm1 together with the Win32 side.
 
 #include <windows.h>
 
-#include <exception>
 #include <string>
 
 #include "platform/Log.h"
+#include "win32/ComInitialization.h"
 
 namespace qf {
 
 class Application {
  public:
-  // Initialises COM for the thread (single-threaded apartment); a failure is not reported.
-  // Everything the run does that a user may want to report goes to `log`.
+  // Initialises COM for the thread (single-threaded apartment) for the application's life; a
+  // failure is not reported. Everything the run does that a user may want to report goes to `log`.
   Application(HINSTANCE instance, Log& log);
-  // Uninitialises COM when the initialisation succeeded.
-  ~Application();
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
@@ -30,7 +29,7 @@ class Application {
  private:
   HINSTANCE instance_;
   Log& log_;
-  bool comInitialized_;
+  ScopedComInitialization com_;
   std::string title_;
 };
 
@@ -42,14 +41,5 @@ inline constexpr const char* kLogFileName = "Quillfen-setup.log";
 // window forward and ends with 0; a run from inside the game's folder hands over to a temporary
 // copy of itself and ends with 0.
 int RunApplication(HINSTANCE instance) noexcept;
-
-// The task-modal "Application Error" box for an error that ended start-up.
-void ShowStartupError(const std::exception& error, const void* address) noexcept;
-
-// "Exception <class> in module <module> at <address>.\n<message>": the start-up error box's text.
-std::string StartupErrorText(const std::exception& error, const std::string& moduleName, const void* address);
-
-// The running program's full path, as the system reports it, in UTF-8.
-std::string ExeFileName();
 
 }  // namespace qf

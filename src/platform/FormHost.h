@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "toolkit/Geometry.h"
+#include "platform/Geometry.h"
 
 namespace qf {
 
