@@ -22,13 +22,17 @@ set(QF_UNIT_SOURCES
   tests/unit/FakeRegistry_test.cpp
   tests/unit/FileSystemContract_test.cpp
   tests/unit/GameFolderGuard_test.cpp
+  tests/unit/InstallReport_test.cpp
   tests/unit/InstallSequence_test.cpp
   tests/unit/ProgressPosition_test.cpp
   tests/unit/RegionData_test.cpp
   tests/unit/RegistryContract_test.cpp
+  tests/unit/Relaunch_test.cpp
+  tests/unit/ReportingUi_test.cpp
   tests/unit/TForm1_test.cpp
   tests/unit/TRegistry_test.cpp
   tests/unit/TZipMaster_test.cpp
+  tests/unit/UninstallEntry_test.cpp
   tests/unit/UninstallSequence_test.cpp
   tests/unit/ZipConformance_test.cpp
   tests/unit/ZipDirectory_test.cpp

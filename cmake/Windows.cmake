@@ -12,6 +12,10 @@ add_custom_command(TARGET quillfen-setup POST_BUILD
                    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DIMAGE=$<TARGET_FILE:quillfen-setup>
                            -P ${PROJECT_SOURCE_DIR}/cmake/CheckImports.cmake
                    VERBATIM)
+# The version header and the manifest are made at configure time, in the build folder.
+target_include_directories(quillfen-setup PRIVATE ${QF_GENERATED_DIR})
+set_source_files_properties(resources/quillfen-setup.rc PROPERTIES
+                            OBJECT_DEPENDS ${QF_GENERATED_DIR}/quillfen-setup.manifest)
 
 # The stand-in game packed into quillfen.zip.
 add_executable(quillfen WIN32 demo/src/quillfen.cpp)
@@ -26,6 +30,7 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 set(QF_WINE_TEST_SOURCES
   tests/wine/Application_test.cpp
   tests/wine/Environment_test.cpp
+  tests/wine/FileLog_test.cpp
   tests/wine/Files_test.cpp
   tests/wine/Folders_test.cpp
   tests/wine/FormPainter_test.cpp
@@ -34,9 +39,11 @@ set(QF_WINE_TEST_SOURCES
   tests/wine/Paths_test.cpp
   tests/wine/Placeholder_test.cpp
   tests/wine/Shortcuts_test.cpp
+  tests/wine/SingleInstance_test.cpp
   tests/wine/Win32Clock_test.cpp
   tests/wine/RegistryContract_test.cpp
   tests/wine/Win32Registry_test.cpp
+  tests/wine/Win32TaskbarProgress_test.cpp
   tests/wine/Window_test.cpp)
 # The fakes are portable; adapter tests use them where the real part is not under test (the UI).
 set(QF_WINE_FAKE_SOURCES

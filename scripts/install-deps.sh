@@ -13,6 +13,9 @@ packages=(
   wine64 fonts-wine xvfb xauth xdotool imagemagick
   # independent readers and writers of the formats we produce and consume
   liblnk-utils zip unzip p7zip-full libarchive-tools python3 nsis
+  # Authenticode signing of the installer (scripts/make-dist.sh), and the throw-away certificate
+  # that CI signs with (scripts/sign-check.sh)
+  osslsigncode openssl
   # peak memory of each tool in the extraction benchmark
   time
   # redrawing the artwork (tools/make_artwork.py, with imagemagick); the build uses the committed pictures

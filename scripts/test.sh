@@ -6,6 +6,7 @@
 #   wine   the Win32 adapters against Wine's real registry, files and shell (ctest --preset win64)
 #   fuzz   the fuzz targets' smoke run (scripts/fuzz.sh, when present)
 #   bench  the extraction benchmark at its small size (scripts/bench-extract.sh, when present)
+#   sign   a signed distribution made with a throw-away certificate, verified (scripts/sign-check.sh)
 #   e2e    the real installer under Wine + Xvfb, driven with the mouse (tests/e2e/run_e2e.py)
 # Exits 1 when any test failed. Logs: build/test-logs/; screenshots of failing end-to-end tests:
 # build/e2e-artifacts/.
@@ -15,7 +16,7 @@ QF_SCRIPT=test
 source "$(dirname "$0")/lib/common.sh"
 cd "$QF_ROOT"
 
-all_layers=(unit asan wine fuzz bench e2e)
+all_layers=(unit asan wine fuzz bench sign e2e)
 layers=("$@")
 ((${#layers[@]})) || layers=("${all_layers[@]}")
 logs="$QF_BUILD/test-logs"
@@ -122,6 +123,10 @@ fi
 
 if wants bench && [[ -f scripts/bench-extract.sh ]]; then
   run_layer bench 15m bash scripts/bench-extract.sh --size 5 --runs 1
+fi
+
+if wants sign && [[ -f scripts/sign-check.sh ]]; then
+  run_layer sign 10m bash scripts/sign-check.sh
 fi
 
 if wants e2e; then

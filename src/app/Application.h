@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/Log.h"
 #include "win32/ComInitialization.h"
 
 namespace qf {
@@ -14,8 +15,8 @@ namespace qf {
 class Application {
  public:
   // Initialises COM for the thread (single-threaded apartment) for the application's life; a
-  // failure is not reported.
-  explicit Application(HINSTANCE instance);
+  // failure is not reported. Everything the run does that a user may want to report goes to `log`.
+  Application(HINSTANCE instance, Log& log);
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
@@ -27,12 +28,18 @@ class Application {
 
  private:
   HINSTANCE instance_;
+  Log& log_;
   ScopedComInitialization com_;
   std::string title_;
 };
 
+// The run's log, in the user's temporary folder.
+inline constexpr const char* kLogFileName = "Quillfen-setup.log";
+
 // The whole program. An error before the message loop ends it with the task-modal
-// "Application Error" box and exit code 1.
+// "Application Error" box and exit code 1. A second run while one is up brings the first one's
+// window forward and ends with 0; a run from inside the game's folder hands over to a temporary
+// copy of itself and ends with 0.
 int RunApplication(HINSTANCE instance) noexcept;
 
 }  // namespace qf

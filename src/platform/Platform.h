@@ -6,8 +6,10 @@
 #include "platform/Clock.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
+#include "platform/Log.h"
 #include "platform/RegistryApi.h"
 #include "platform/ShellLinks.h"
+#include "platform/TaskbarProgress.h"
 #include "platform/Ui.h"
 
 namespace qf {
@@ -19,6 +21,8 @@ struct Platform {
   ShellLinks& links;
   Ui& ui;
   Clock& clock;
+  TaskbarProgress& taskbar;
+  Log& log;
   std::string exeFileName;  // full path of the running installer, as the system reports it
 };
 

@@ -2,11 +2,13 @@
 
 #include "setup/ExtractionTempFolder.h"
 #include "setup/GameFolderGuard.h"
+#include "setup/LogTexts.h"
 #include "setup/RecordKeys.h"
 #include "setup/Routines.h"
 #include "setup/Settings.h"
 #include "setup/TForm1.h"
 #include "setup/Texts.h"
+#include "setup/UninstallEntry.h"
 #include "toolkit/ScopeGuard.h"
 #include "toolkit/TRegistry.h"
 
@@ -55,6 +57,7 @@ void TForm1::imgInstalar1Click(TControl&) {
   const std::string desktopFolder = ExpandEnvRefs(platform_.environment, registry.ReadString("Desktop"));
   registry.CloseKey();
   SetInfoText(texts::kFoldersFound);
+  platform_.log.Write(logtexts::FoldersFound(programFilesFolder, programsFolder, desktopFolder));
 
   const std::string installFolder = programFilesFolder + "\\Tarnwick\\Quillfen";
   const std::string menuFolder = programsFolder + "\\Tarnwick\\Quillfen";
@@ -79,9 +82,12 @@ void TForm1::imgInstalar1Click(TControl&) {
   DeleteGameFolder(platform_.files, platform_.ui, installFolder);
   // Outside the game, so that the archive's own "Temp" entries install like any other.
   const std::string tempFolder = MakeExtractionTempFolder(platform_.files);
+  platform_.log.Write(logtexts::ReplacingFolder(installFolder, tempFolder));
   CreateFolderPath(platform_.files, installFolder);
 
   SetStageText(texts::kInstallingGame);
+  platform_.log.Write(logtexts::Extracting(exeFolder + "quillfen.zip", installFolder));
+  const std::uint64_t extractionStart = platform_.clock.Milliseconds();
   bool extracted = false;
   {
     // The extraction makes the installation folder the current one; take it back, or an
@@ -97,6 +103,9 @@ void TForm1::imgInstalar1Click(TControl&) {
     ZipMaster1.ExtrBaseDir = installFolder;
     extracted = ZipMaster1.RunExtraction();
   }
+  platform_.taskbar.Clear();
+  platform_.log.Write(logtexts::Extracted(extracted, FilesDone, DoneBytes, TotalBytes,
+                                          platform_.clock.Milliseconds() - extractionStart));
 
   // A whole archive without the game in it (an empty one, say) is no installation either.
   if (extracted && !IsFile(platform_.files, installFolder + "\\quillfen.exe")) {
@@ -106,6 +115,7 @@ void TForm1::imgInstalar1Click(TControl&) {
   if (!extracted) {
     // The archive component has told the user what went wrong. A partial game is no
     // installation: take it away, leave the record at "not installed", and offer Install again.
+    platform_.log.Write(logtexts::Unfinished(installFolder));
     DeleteGameFolder(platform_.files, platform_.ui, installFolder);
     LeaveInstallBusyLookUnfinished();
     return;
@@ -113,6 +123,7 @@ void TForm1::imgInstalar1Click(TControl&) {
 
   LeaveInstallBusyLook();
 
+  platform_.log.Write(logtexts::MakingShortcuts(menuFolder, desktopFolder));
   CreateFolderPath(platform_.files, menuFolder);
   const std::string game = installFolder + "\\quillfen.exe";
   const Shortcut shortcuts[] = {
@@ -145,6 +156,8 @@ void TForm1::imgInstalar1Click(TControl&) {
   registry.WriteString("ProgramPath", menuFolder);
   registry.WriteString("Date", platform_.clock.ShortDateText());
   registry.CloseKey();
+  RegisterWithSettings(platform_, registry, installFolder, TotalBytes);
+  platform_.log.Write(logtexts::kInstallFinished);
 
   // A click queued on Uninstall or Exit meanwhile runs here.
   platform_.ui.ProcessMessages();

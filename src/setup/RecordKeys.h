@@ -13,6 +13,8 @@ inline constexpr RegKey kRecordRoot = kHkeyLocalMachine32;
 inline constexpr const char* kGame = "\\SOFTWARE\\Tarnwick\\Quillfen";
 inline constexpr const char* kMaker = "\\SOFTWARE\\Tarnwick";
 inline constexpr const char* kCurrentVersion = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+// The game's entry in Settings › Apps (Programs and Features), in the game key's registry view.
+inline constexpr const char* kUninstall = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillfen";
 inline constexpr const char* kShellFolders = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 }  // namespace qf::keys

@@ -72,10 +72,13 @@ class TForm1 : public TForm {
   friend struct TForm1Inspector;  // the tests read the running totals
 
   void SetTextAndRepaint(TLabel& label, const std::string& text);
+  void ShowGaugeOnTaskbar();
 
-  // The running totals of the extraction's progress reports; only ZipMaster1Progress uses them.
+  // The running totals of the extraction's progress reports; ZipMaster1Progress keeps them, the
+  // install's log and its Settings entry read them.
   std::int64_t TotalBytes = 0;
   std::int64_t DoneBytes = 0;
+  int FilesDone = 0;  // entries begun in this extraction, for the log
 
   // Before the install replaces anything: the archive reads and the drive has room for the game.
   // False once the user has been told why not.

@@ -2,11 +2,13 @@
 #include <string>
 
 #include "setup/GameFolderGuard.h"
+#include "setup/LogTexts.h"
 #include "setup/RecordKeys.h"
 #include "setup/Routines.h"
 #include "setup/TForm1.h"
 #include "setup/Texts.h"
 #include "toolkit/ScopeGuard.h"
+#include "setup/UninstallEntry.h"
 #include "toolkit/TRegistry.h"
 
 namespace qf {
@@ -25,6 +27,7 @@ void TForm1::imgDesinstalar1Click(TControl&) {
       try {
         const std::string gameFolder = registry.ReadString("Path");
         const std::string menuFolder = registry.ReadString("ProgramPath");
+        platform_.log.Write(logtexts::DeletingFolders(gameFolder, menuFolder));
         // A value that names no game folder is refused like a failed deletion, and the rest of the
         // record is not trusted either. A missing value is empty text, which deletes nothing.
         const auto removed = [this](const std::string& folder) {
@@ -36,7 +39,9 @@ void TForm1::imgDesinstalar1Click(TControl&) {
       }
       registry.CloseKey();
     }
-    if (!registry.DeleteKey(keys::kGame)) platform_.ui.ShowMessage(texts::kRegistryUpdateFailed);
+    const bool gameKeyDeleted = registry.DeleteKey(keys::kGame);
+    platform_.log.Write(logtexts::KeysDeleted(gameKeyDeleted, DeleteUninstallEntry(registry)));
+    if (!gameKeyDeleted) platform_.ui.ShowMessage(texts::kRegistryUpdateFailed);
   } catch (...) {
     escaped = std::current_exception();
   }
@@ -52,6 +57,7 @@ void TForm1::imgDesinstalar1Click(TControl&) {
   registry.CloseKey();
 
   if (escaped) std::rethrow_exception(escaped);
+  platform_.log.Write(logtexts::kUninstallFinished);
   platform_.ui.ShowMessage(texts::kUninstalled);
   Close();
 }

@@ -97,6 +97,12 @@ void TRegistry::WriteBool(const std::string& name, bool value) {
   Write(name, kRegDword, {static_cast<std::uint8_t>(value ? 1 : 0), 0, 0, 0});
 }
 
+void TRegistry::WriteInteger(const std::string& name, std::uint32_t value) {
+  Write(name, kRegDword,
+        {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+         static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)});
+}
+
 void TRegistry::WriteString(const std::string& name, const std::string& value) {
   std::vector<std::uint8_t> data(value.begin(), value.end());
   data.push_back(0);

@@ -44,6 +44,8 @@ class TRegistry {
   // Raise "Failed to set data for '<name>'" when refused or no key is open.
   void WriteBool(const std::string& name, bool value);
   void WriteString(const std::string& name, const std::string& value);
+  // A REG_DWORD, little-endian.
+  void WriteInteger(const std::string& name, std::uint32_t value);
 
   // Deletes the key with all its subkeys; false when it does not exist or cannot be deleted.
   bool DeleteKey(const std::string& path);

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 #include "win32/Utf.h"
@@ -36,5 +37,15 @@ std::string Win32Clock::ShortDateText() {
   }
   return Narrow(text);
 }
+
+std::string Win32Clock::DateStamp() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+  return text;
+}
+
+std::uint64_t Win32Clock::Milliseconds() { return GetTickCount64(); }
 
 }  // namespace qf

@@ -18,6 +18,8 @@ from harness import GAME_KEY, TITLE
 from test_start import StartTestCase
 
 SETUP_EXE = harness.BIN / "quillfen-setup.exe"
+# The installer's copy that a finished install leaves in the game's folder, for Settings › Apps.
+SETUP_COPY_NAME = "quillfen-setup.exe"
 CURRENT_VERSION_KEY = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion"
 SHELL_FOLDERS_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders"
 

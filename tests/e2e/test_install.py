@@ -15,7 +15,12 @@ class InstalledGameChecks(GameTestCase):
         folders with today's date, and the five shortcuts point where they should."""
         installed = layout.unix(layout.install)
         self.assertTrue(installed.is_dir(), f"installation folder {layout.install} ({installed})")
-        self.assertEqual(tree_differences(reference, installed), [], "installed tree against unzip's")
+        # Beside the game, the installer's own copy, which Settings › Apps starts to uninstall.
+        copy = "extra file " + game.SETUP_COPY_NAME
+        self.assertEqual([p for p in tree_differences(reference, installed) if p != copy], [],
+                         "installed tree against unzip's")
+        self.assertEqual((installed / game.SETUP_COPY_NAME).read_bytes(), game.SETUP_EXE.read_bytes(),
+                         "the installer's copy in the game's folder")
         self.assertFalse(layout.unix(layout.install + "\\Temp").exists(), "the Temp folder is left")
 
         dates = short_dates_now()

@@ -5,8 +5,10 @@
 #include "fakes/FakeEnvironment.h"
 #include "fakes/FakeFileSystem.h"
 #include "fakes/FakeFormHost.h"
+#include "fakes/FakeLog.h"
 #include "fakes/FakeRegistry.h"
 #include "fakes/FakeShellLinks.h"
+#include "fakes/FakeTaskbarProgress.h"
 #include "fakes/FakeUi.h"
 #include "platform/Platform.h"
 #include "setup/TForm1.h"
@@ -20,8 +22,10 @@ struct FakePlatform {
   FakeShellLinks links;
   FakeUi ui;
   FakeClock clock;
+  FakeTaskbarProgress taskbar;
+  FakeLog log;
   testing::FakeFormHost host;
-  Platform platform{registry, files, environment, links, ui, clock, "C:\\dist\\quillfen-setup.exe"};
+  Platform platform{registry, files, environment, links, ui, clock, taskbar, log, "C:\\dist\\quillfen-setup.exe"};
 };
 
 // Reads the state of one element: "name visible|hidden enabled|disabled left,top WxH".

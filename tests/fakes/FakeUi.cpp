@@ -11,6 +11,7 @@ void FakeUi::ShowMessage(const std::string& text) {
 void FakeUi::ShowErrorReport(const std::string& text) {
   errorReports.push_back(text);
   events.push_back("error: " + text);
+  if (onShowErrorReport) onShowErrorReport(text);
 }
 
 void FakeUi::ProcessMessages() {

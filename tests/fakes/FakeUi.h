@@ -32,6 +32,7 @@ class FakeUi : public Ui {
   // and pumps, ProcessMessages pumps). A hook may throw to stand for an error raised meanwhile.
   std::function<void()> onProcessMessages;
   std::function<void(const std::string& text)> onShowMessage;
+  std::function<void(const std::string& text)> onShowErrorReport;
 };
 
 }  // namespace qf

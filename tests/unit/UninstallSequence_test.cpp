@@ -11,6 +11,7 @@ namespace {
 using Names = std::vector<std::string>;
 const char* const kGameKey = "HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen";
 const char* const kMakerKey = "HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick";
+const char* const kUninstallKey = "HKLM\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillfen";
 const char* const kShellFolders = "HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 const char* const kInstallFolder = "C:\\Program Files\\Tarnwick\\Quillfen";
 const char* const kMenuFolder = "C:\\users\\ana\\Start Menu\\Programs\\Tarnwick\\Quillfen";
@@ -25,9 +26,12 @@ struct InstalledSystem : FakePlatform {
     registry.PutText(kGameKey, "Date", "12/16/2026");
     registry.PutText(kMakerKey, "Path", "C:\\Program Files\\Tarnwick");
     registry.PutText(kMakerKey, "Date", "12/16/2026");
+    registry.PutText(kUninstallKey, "DisplayName", "Quillfen");
+    registry.PutText(kUninstallKey, "UninstallString", std::string("\"") + kInstallFolder + "\\quillfen-setup.exe\"");
     registry.PutText(kShellFolders, "Desktop", "%USERPROFILE%\\Desktop", kRegExpandSz);
     environment.Set("USERPROFILE", "C:\\users\\ana");
     files.AddFile(std::string(kInstallFolder) + "\\quillfen.exe", "MZ");
+    files.AddFile(std::string(kInstallFolder) + "\\quillfen-setup.exe", "MZ setup");
     files.AddFile(std::string(kInstallFolder) + "\\datos\\niveles\\nivel1.txt", "1");
     files.AddFolder(std::string(kInstallFolder) + "\\datos\\partidas");
     for (const char* link : {"Jugar.lnk", "Ayuda.lnk", "visitar www.tarnwick.example.url",
@@ -65,6 +69,7 @@ TEST_F(UninstallTest, RemovesTheGameAndItsRecordThenSaysSoAndCloses) {
   EXPECT_TRUE(files.Exists("C:\\Program Files\\Tarnwick"));  // the maker's folder is not the game's
 
   EXPECT_FALSE(registry.KeyExists(kGameKey));
+  EXPECT_FALSE(registry.KeyExists(kUninstallKey));  // gone from Settings › Apps as well
   EXPECT_EQ(registry.Text(kMakerKey, "Path"), "C:\\Program Files\\Tarnwick");
   EXPECT_EQ(registry.Text(kMakerKey, "Date"), "12/16/2026");
   EXPECT_EQ(registry.OpenHandleCount(), 0) << ::testing::PrintToString(registry.OpenHandlePaths());
@@ -83,6 +88,10 @@ TEST_F(UninstallTest, ReadsTheRecordDeletesTheFoldersAndKeyInThatOrder) {
       "open HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen",  // the delete's own handle
       "close HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen",
       "delete HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen",
+      // Settings' entry goes with the game key
+      "open HKLM\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillfen",
+      "close HKLM\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillfen",
+      "delete HKLM\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillfen",
       "open HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
       "close HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
   };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 #include "win32/Utf.h"
@@ -36,6 +37,21 @@ TEST(Win32Clock, GivesTodayInTheUsersShortDateFormatWithNoTimeOfDay) {
   otherHour.wHour = static_cast<WORD>((before.wHour + 7) % 24);
   otherHour.wMinute = static_cast<WORD>((before.wMinute + 31) % 60);
   EXPECT_EQ(SystemShortDate(otherHour), expectedBefore);
+}
+
+TEST(Win32Clock, DateStampIsTodayAsYyyymmddWhateverTheUsersFormat) {
+  SYSTEMTIME before;
+  GetLocalTime(&before);
+  const std::string stamp = Win32Clock().DateStamp();
+  SYSTEMTIME after;
+  GetLocalTime(&after);
+  const auto format = [](const SYSTEMTIME& t) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04u%02u%02u", t.wYear, t.wMonth, t.wDay);
+    return std::string(text);
+  };
+  EXPECT_TRUE(stamp == format(before) || stamp == format(after)) << stamp;
+  EXPECT_EQ(stamp.size(), 8u);
 }
 
 }  // namespace

@@ -1,0 +1,97 @@
+#pragma once
+// The lines of the run's log (Quillfen-setup.log), in the user's language like every text the
+// program shows: the user is the one who sends it. One event a line; folders are quoted.
+
+#include <cstdint>
+#include <string>
+
+#include "setup/Version.h"
+
+namespace qf::logtexts {
+
+inline std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+inline std::string Started(const std::string& commandLine) {
+  return std::string("Inicio de quillfen-setup ") + QF_VERSION_TEXT + ", línea de órdenes: " + commandLine;
+}
+inline std::string Ended(int exitCode) { return "Fin, código de salida " + std::to_string(exitCode); }
+
+inline std::string LookChosen(bool installed) {
+  return installed ? "Aspecto al iniciar: Desinstalar (el registro dice instalado)"
+                   : "Aspecto al iniciar: Instalar";
+}
+inline std::string Relaunched(const std::string& copy) {
+  return "Iniciado desde la carpeta del juego: sigue la copia temporal " + Quoted(copy);
+}
+inline std::string RelaunchFailed(const std::string& copy) {
+  return "No se pudo iniciar la copia temporal " + Quoted(copy) + "; sigue este programa";
+}
+inline std::string SecondInstance(bool windowFound) {
+  return windowFound ? "Ya hay un instalador abierto: se trae su ventana al frente"
+                     : "Ya hay un instalador abierto (sin ventana todavía)";
+}
+inline constexpr const char* kTemporaryCopyRemoved = "Copia temporal borrada";
+inline constexpr const char* kTemporaryCopyAtRestart = "Copia temporal: se borrará al reiniciar el equipo";
+inline constexpr const char* kTemporaryCopyLeft =
+    "Copia temporal: el sistema no la deja borrar ni programar su borrado; queda en la carpeta temporal";
+
+inline constexpr const char* kMessageShown = "Mensaje: ";
+inline constexpr const char* kErrorReportShown = "Informe de error: ";
+
+// The install.
+inline std::string InstallStarted(const std::string& exeFolder) {
+  return "Instalación: comienza, desde " + Quoted(exeFolder);
+}
+inline std::string FoldersFound(const std::string& programFiles, const std::string& programs,
+                                const std::string& desktop) {
+  return "Instalación: carpetas del sistema: archivos de programa " + Quoted(programFiles) + ", programas " +
+         Quoted(programs) + ", escritorio " + Quoted(desktop);
+}
+inline std::string ReplacingFolder(const std::string& installFolder, const std::string& tempFolder) {
+  return "Instalación: se sustituye la carpeta " + Quoted(installFolder) + " (temporal " +
+         Quoted(tempFolder) + ")";
+}
+inline std::string Extracting(const std::string& archive, const std::string& installFolder) {
+  return "Instalación: extracción de " + Quoted(archive) + " en " + Quoted(installFolder);
+}
+inline std::string Extracted(bool complete, int files, std::int64_t doneBytes, std::int64_t totalBytes,
+                             std::uint64_t milliseconds) {
+  return std::string("Instalación: extracción ") + (complete ? "completa" : "incompleta") + ": " +
+         std::to_string(files) + " archivos, " + std::to_string(doneBytes) + " de " +
+         std::to_string(totalBytes) + " bytes, " + std::to_string(milliseconds) + " ms";
+}
+inline std::string Unfinished(const std::string& installFolder) {
+  return "Instalación: no terminada; se retira " + Quoted(installFolder) +
+         " y el registro queda sin instalar";
+}
+inline std::string MakingShortcuts(const std::string& menuFolder, const std::string& desktopFolder) {
+  return "Instalación: accesos directos en " + Quoted(menuFolder) + " y " + Quoted(desktopFolder);
+}
+inline std::string Recorded(const std::string& gameKey) {
+  return "Instalación: registro escrito en " + Quoted(gameKey);
+}
+inline std::string CopiedForSettings(const std::string& copy, const std::string& key) {
+  return "Instalación: copia del instalador en " + Quoted(copy) + ", entrada de Aplicaciones en " +
+         Quoted(key);
+}
+inline std::string CopyForSettingsFailed(const std::string& copy) {
+  return "Instalación: no se pudo copiar el instalador en " + Quoted(copy) +
+         "; sin entrada en Aplicaciones (se desinstala desde el instalador)";
+}
+inline constexpr const char* kInstallFinished = "Instalación: terminada";
+
+// The uninstall.
+inline constexpr const char* kUninstallStarted = "Desinstalación: comienza";
+inline std::string DeletingFolders(const std::string& gameFolder, const std::string& menuFolder) {
+  return "Desinstalación: se borran " + Quoted(gameFolder) + " y " + Quoted(menuFolder);
+}
+inline std::string KeysDeleted(bool gameKey, bool settingsEntry) {
+  return std::string("Desinstalación: clave del juego ") + (gameKey ? "borrada" : "no borrada") +
+         ", entrada de Aplicaciones " + (settingsEntry ? "borrada" : "no estaba o no se pudo borrar");
+}
+inline std::string DesktopShortcut(const std::string& link) {
+  return "Desinstalación: acceso directo del escritorio " + Quoted(link);
+}
+inline constexpr const char* kUninstallFinished = "Desinstalación: terminada";
+
+}  // namespace qf::logtexts

@@ -1,0 +1,27 @@
+#pragma once
+// Where the installer runs from decides what it does first. The copy in the game's folder (the
+// one Settings › Apps starts) hands over to a copy of itself under the user's temporary folder,
+// so that the uninstall can remove the game's folder; that copy removes itself when it ends.
+
+#include <string>
+
+#include "platform/RegistryApi.h"
+
+namespace qf {
+
+// The installed game's folder as the record names it (the game key's "Path"); empty when there
+// is no record or it cannot be read. Reads the game key as the installation check does.
+std::string RecordedGameFolder(RegistryApi& registry);
+
+// True when the program file lies in `gameFolder` or below it. Windows paths, compared without
+// regard to case, "/" or a trailing "\". An empty game folder holds nothing.
+bool RunsInsideGameFolder(const std::string& exeFileName, const std::string& gameFolder);
+
+// The file of the temporary copy that process `processId` makes under `userTempFolder`.
+std::string TemporaryCopyFile(const std::string& userTempFolder, unsigned long processId);
+
+// True when the program file is such a copy: it removes itself when it ends. Nothing else is
+// ever removed so, wherever the program is started from and whatever its name.
+bool IsTemporaryCopy(const std::string& exeFileName, const std::string& userTempFolder);
+
+}  // namespace qf

@@ -1,0 +1,69 @@
+#include "win32/TemporaryCopy.h"
+
+#include <windows.h>
+
+#include "win32/Utf.h"
+
+namespace qf {
+
+namespace {
+
+std::wstring FolderOf(const std::wstring& path) {
+  const auto slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string UserTempFolder() {
+  wchar_t buffer[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
+  if (length == 0 || length > MAX_PATH) return {};
+  std::wstring folder(buffer, length);
+  while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+  return Narrow(folder);
+}
+
+bool StartCopy(const std::string& exeFileName, const std::string& copyFile) {
+  const std::wstring copy = Widen(copyFile);
+  const std::wstring folder = FolderOf(copy);
+  if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  if (!CopyFileW(Widen(exeFileName).c_str(), copy.c_str(), FALSE)) {
+    RemoveDirectoryW(folder.c_str());
+    return false;
+  }
+  // Quoted, as the program's own name is the first word of its command line.
+  std::wstring commandLine = L"\"" + copy + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  // Its own folder as the current one: the game's folder must not stay in use.
+  if (!CreateProcessW(copy.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                      &startup, &process)) {
+    DeleteFileW(copy.c_str());
+    RemoveDirectoryW(folder.c_str());
+    return false;
+  }
+  // Lets the copy take the foreground, as this run had it.
+  AllowSetForegroundWindow(process.dwProcessId);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
+
+CopyRemoval RemoveRunningCopy(const std::string& exeFileName) {
+  const std::wstring file = Widen(exeFileName);
+  const std::wstring folder = FolderOf(file);
+  // The copy ran with its own folder as the current one, which would keep that folder in use.
+  SetCurrentDirectoryW(FolderOf(folder).c_str());
+  if (DeleteFileW(file.c_str()) && RemoveDirectoryW(folder.c_str())) return CopyRemoval::kRemoved;
+  // Windows keeps a running program's file: the next restart removes it, the file first so
+  // that its folder is empty by then.
+  bool scheduled = true;
+  if (GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES)
+    scheduled = MoveFileExW(file.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+  scheduled = MoveFileExW(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0 && scheduled;
+  return scheduled ? CopyRemoval::kAtRestart : CopyRemoval::kLeft;
+}
+
+}  // namespace qf

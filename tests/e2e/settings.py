@@ -1,0 +1,93 @@
+"""What the tests of Settings › Apps, the single instance and the log read from a prefix: the
+Uninstall entry (in whichever registry view the installer keeps its record), Wine's own list of
+installed programs, the user's temporary folder and the run's log, and the installer's window
+found by its title alone (a run started from the game's folder hands over to another process)."""
+
+import datetime
+import re
+import subprocess
+from pathlib import PureWindowsPath
+
+import game
+import harness
+
+UNINSTALL_KEY = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Quillfen"
+LOG_NAME = "Quillfen-setup.log"
+
+
+def uninstall_entry(prefix):
+    """{name: (type, data)} of the Uninstall entry, from the 64-bit view or else the 32-bit one;
+    None when neither has it."""
+    for view in ([], ["/reg:32"]):
+        code, out = prefix.wine("reg", "query", UNINSTALL_KEY, *view, check=False)
+        if code == 0:
+            values = {}
+            for line in out.splitlines():
+                m = re.match(r"^    (.*?)    (REG_\w+)(?:    (.*))?$", line.rstrip("\r"))
+                if m and m.group(1) != "(Default)":
+                    values[m.group(1)] = (m.group(2), m.group(3) or "")
+            return values
+    return None
+
+
+def date_stamps_now():
+    """Today as yyyymmdd, and the neighbouring day when close to midnight."""
+    now = datetime.datetime.now()
+    return {(now + datetime.timedelta(seconds=d)).strftime("%Y%m%d") for d in (-120, 0, 120)}
+
+
+def installed_programs(prefix):
+    """The lines of Wine's own Add/Remove Programs list (uninstaller --list)."""
+    _, out = prefix.wine("uninstaller", "--list", timeout=120)
+    return [line.rstrip("\r") for line in out.splitlines() if line.strip()]
+
+
+def temp_folder(prefix):
+    """The user's temporary folder (%TEMP%) as a Windows path."""
+    _, out = prefix.wine("cmd", "/c", "echo", "%TEMP%")
+    return out.strip().splitlines()[-1].strip()
+
+
+def log_lines(prefix):
+    """The lines of the run's log in the user's temporary folder; [] when there is none."""
+    path = game.unix_path(prefix, str(PureWindowsPath(temp_folder(prefix)) / LOG_NAME))
+    return path.read_bytes().decode("utf-8").splitlines() if path.exists() else []
+
+
+def setup_windows():
+    """X ids of the visible installer windows on the display, whichever process shows them."""
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Setup - Quillfen"], capture_output=True,
+                         text=True).stdout.split()
+    return out
+
+
+def main_windows(prefix):
+    """The installer's visible main windows in the prefix (by their window class, so that a
+    message box, captioned with the same title, is not counted)."""
+    _, rows = prefix.probe("windows", "--title", harness.TITLE, "--class", harness.WINDOW_CLASS)
+    return [r for r in rows if r.get("visible")]
+
+
+def message_boxes(prefix):
+    _, rows = prefix.probe("windows", "--title", harness.TITLE, "--class", harness.DIALOG_CLASS)
+    return [r for r in rows if r.get("visible")]
+
+
+class AdoptedInstaller(harness.Installer):
+    """An installer window that a process other than the one started shows (the temporary copy
+    that the game folder's copy hands over to). Its end is seen as its window going away."""
+
+    def __init__(self, prefix, window):
+        super().__init__(prefix)
+        self.window = window
+
+    def running(self):
+        return self.window in setup_windows()
+
+    def wait_exit(self, timeout=30):
+        harness.wait_until(lambda: not self.running(), timeout, "the installer's window to close")
+        return 0
+
+    def kill(self):
+        if self.running():
+            self.prefix.stop()

@@ -1,0 +1,91 @@
+// What an install tells besides its window: the log's lines with the folders it used and the
+// extraction's totals, and the taskbar button following the gauge.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "fakes/ReadyToInstall.h"
+
+namespace qf {
+namespace {
+
+using Names = std::vector<std::string>;
+
+TEST(InstallReport, TheLogFollowsEachStepWithItsFolders) {
+  ReadyToInstall s;
+  s.Install();
+  ASSERT_TRUE(s.ui.errorReports.empty());
+  const Names expected = {
+      "Instalación: carpetas del sistema: archivos de programa \"C:\\Juegos\", programas \"C:\\menu\", "
+      "escritorio \"C:\\escritorio\"",
+      "Instalación: se sustituye la carpeta \"C:\\Juegos\\Tarnwick\\Quillfen\" (temporal "
+      "\"C:\\Juegos\\Tarnwick\\Quillfen\\Temp\")",
+      "Instalación: extracción de \"C:\\dist\\quillfen.zip\" en \"C:\\Juegos\\Tarnwick\\Quillfen\"",
+      "Instalación: extracción completa: 2 archivos, 7049 de 7049 bytes, 25 ms",
+      "Instalación: accesos directos en \"C:\\menu\\Tarnwick\\Quillfen\" y \"C:\\escritorio\"",
+      "Instalación: copia del instalador en \"C:\\Juegos\\Tarnwick\\Quillfen\\quillfen-setup.exe\", entrada "
+      "de "
+      "Aplicaciones en \"\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillfen\"",
+      "Instalación: terminada",
+  };
+  EXPECT_EQ(s.log.events, expected);
+}
+
+TEST(InstallReport, AFailedInstallLogsWhatTheUserWasToldAndThatItDidNotFinish) {
+  ReadyToInstall s;
+  s.files.RemoveFile(ReadyToInstall::kArchive);
+  s.Install();
+  const auto at = [&](const std::string& event) {
+    return std::find(s.log.events.begin(), s.log.events.end(), event) - s.log.events.begin();
+  };
+  const auto told = at("Mensaje: Error - archivo zip no especificado!");
+  const auto extracted = at("Instalación: extracción incompleta: 0 archivos, 0 de 0 bytes, 25 ms");
+  const auto unfinished =
+      at("Instalación: no terminada; se retira \"C:\\Juegos\\Tarnwick\\Quillfen\" y el registro queda sin "
+         "instalar");
+  const auto size = static_cast<std::ptrdiff_t>(s.log.events.size());
+  ASSERT_LT(unfinished, size) << ::testing::PrintToString(s.log.events);
+  EXPECT_LT(told, extracted) << ::testing::PrintToString(s.log.events);
+  EXPECT_LT(extracted, unfinished);
+  EXPECT_FALSE(s.log.Mentions("terminada\""));
+  EXPECT_FALSE(s.log.Mentions("Instalación: terminada"));
+}
+
+TEST(InstallReport, TheTaskbarButtonFollowsTheGaugeAndIsClearedAtTheEnd) {
+  ReadyToInstall s;
+  s.Install();
+  const Names& events = s.taskbar.events;
+  ASSERT_GE(events.size(), 3u) << ::testing::PrintToString(events);
+  EXPECT_EQ(events.front(), "progress 1/10001");  // the gauge's scale, as it is reset
+  EXPECT_EQ(events.back(), "clear");
+  const auto full = std::find(events.begin(), events.end(), "progress 10001/10001");
+  ASSERT_NE(full, events.end()) << ::testing::PrintToString(events);
+  EXPECT_TRUE(std::all_of(full + 1, events.end(), [](const std::string& e) { return e == "clear"; }))
+      << ::testing::PrintToString(events);
+  long last = 0;
+  for (auto it = events.begin(); it != full + 1; ++it) {
+    ASSERT_EQ(it->rfind("progress ", 0), 0u) << *it;
+    const long done = std::stol(it->substr(9));
+    EXPECT_GE(done, last) << "the button goes forward only";
+    last = done;
+  }
+}
+
+TEST(InstallReport, AFailureToldDuringTheExtractionShowsTheErrorStateOverTheProgress) {
+  ReadyToInstall s;
+  std::string damaged = *s.files.Content(ReadyToInstall::kArchive);
+  damaged[damaged.find("llll")] ^= 0x01;  // a stored entry whose data no longer match its CRC
+  s.files.AddFile(ReadyToInstall::kArchive, damaged);
+  s.Install();
+  ASSERT_FALSE(s.ui.messages.empty());
+  const Names& events = s.taskbar.events;
+  const auto on = std::find(events.begin(), events.end(), "error on");
+  ASSERT_NE(on, events.end()) << ::testing::PrintToString(events);
+  EXPECT_NE(on, events.begin());
+  EXPECT_EQ((on - 1)->rfind("progress ", 0), 0u) << "over the progress shown";
+  EXPECT_EQ(*(on + 1), "error off");
+  EXPECT_EQ(events.back(), "clear");
+}
+
+}  // namespace
+}  // namespace qf
