@@ -1,5 +1,6 @@
 #include "toolkit/Controls.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <utility>
@@ -18,6 +19,7 @@ void TControl::SetBounds(const Rect& bounds) {
   const Rect before = bounds_;
   bounds_ = bounds;
   if (visible_) owner_.Host().Invalidate(Union(before, bounds_));
+  owner_.FocusMayHaveMoved();
 }
 
 void TControl::SetLeft(int left) { SetBounds({left, bounds_.top, bounds_.width, bounds_.height}); }
@@ -28,6 +30,7 @@ void TControl::SetVisible(bool visible) {
   if (visible == visible_) return;
   visible_ = visible;
   owner_.Host().Invalidate(bounds_);
+  owner_.FocusMayHaveMoved();
 }
 
 void TControl::Repaint() { owner_.Host().RepaintNow(bounds_); }
@@ -106,6 +109,88 @@ void TForm::RunGuarded(const std::function<void()>& handler) {
   } catch (const std::exception& error) {
     ui_.ShowErrorReport(ErrorReportText(error.what()));
   }
+}
+
+bool TForm::IsLive(const TControl& control) const {
+  return control.Kind() == ControlKind::Image && control.Visible() && control.Enabled() &&
+         static_cast<bool>(control.OnClick);
+}
+
+std::vector<TControl*> TForm::TabOrder() const {
+  std::vector<TControl*> order;
+  for (TControl* control : controls_)
+    if (IsLive(*control)) order.push_back(control);
+  return order;
+}
+
+TControl* TForm::Focused() const {
+  if (focused_ && IsLive(*focused_)) return focused_;
+  for (TControl* control : controls_)
+    if (IsLive(*control)) return control;
+  return nullptr;
+}
+
+void TForm::SetFocus(TControl& control) {
+  if (!IsLive(control)) return;
+  focused_ = &control;
+  FocusMayHaveMoved();
+}
+
+bool TForm::KeyDown(Key key, bool shift) {
+  keyboardUsed_ = true;
+  FocusMayHaveMoved();
+  switch (key) {
+    case Key::Tab: {
+      const std::vector<TControl*> order = TabOrder();
+      if (order.empty()) return false;
+      const auto at = std::find(order.begin(), order.end(), Focused());
+      const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(order.size());
+      const std::ptrdiff_t next = ((at - order.begin()) + (shift ? count - 1 : 1)) % count;
+      SetFocus(*order[static_cast<std::size_t>(next)]);
+      return true;
+    }
+    case Key::Enter:
+    case Key::Space: {
+      TControl* focused = Focused();
+      if (!focused) return false;
+      Click(*focused);
+      return true;
+    }
+    case Key::Escape:
+      if (!cancelControl || !IsLive(*cancelControl)) return false;
+      Click(*cancelControl);
+      return true;
+  }
+  return false;
+}
+
+void TForm::SetWindowFocused(bool focused) {
+  windowFocused_ = focused;
+  FocusMayHaveMoved();
+}
+
+void TForm::SetKeyboardCuesAlways(bool always) {
+  cuesAlways_ = always;
+  FocusMayHaveMoved();
+}
+
+const TControl* TForm::FocusMarkOn() const {
+  return windowFocused_ && (cuesAlways_ || keyboardUsed_) ? Focused() : nullptr;
+}
+
+Rect TForm::FocusMarkRect(const TControl& control) {
+  const Rect b = control.BoundsRect();
+  return {b.left - 1, b.top - 1, b.width + 2, b.height + 2};
+}
+
+void TForm::FocusMayHaveMoved() {
+  const TControl* on = FocusMarkOn();
+  const Rect rect = on ? FocusMarkRect(*on) : Rect{};
+  if (on == markOn_ && rect == markRect_) return;
+  if (!markRect_.Empty()) host_.Invalidate(markRect_);
+  if (!rect.Empty()) host_.Invalidate(rect);
+  markOn_ = on;
+  markRect_ = rect;
 }
 
 TControl* TForm::ControlAt(int x, int y) const {

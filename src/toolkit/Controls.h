@@ -18,6 +18,8 @@ class TForm;
 
 enum class Cursor { Arrow, HandPoint };
 enum class ControlKind { Background, Image, Gauge, Label };
+// The keys the form answers; everything else is left to the system.
+enum class Key { Tab, Enter, Space, Escape };
 
 class TControl {
  public:
@@ -150,15 +152,52 @@ class TForm {
   // Runs any handler of the form the same way.
   void RunGuarded(const std::function<void()>& handler);
 
+  // --- Keyboard ---
+  // The live picture buttons (visible, enabled, with a click handler) in stacking order: the
+  // tab order. Empty while a sequence runs.
+  std::vector<TControl*> TabOrder() const;
+  // The button with the focus: the one last given it while it is live, else the first of the tab
+  // order; null while no button is live. So the focus follows a look's change to the button that
+  // takes the place, and comes back once a sequence ends.
+  TControl* Focused() const;
+  void SetFocus(TControl& control);
+  // Tab and Shift+Tab move the focus round the tab order; Enter and Space click the focused
+  // button, through Click as a mouse click does; Esc clicks `cancelControl` when it is live.
+  // Any of them makes the focus mark show. Gives false when the key did nothing.
+  bool KeyDown(Key key, bool shift = false);
+  // The button Esc presses (Exit), or null.
+  TControl* cancelControl = nullptr;
+
+  // The focus mark: a gold outline one pixel outside the focused button. It shows while the
+  // window has the keyboard focus, and either the system always shows keyboard cues or the
+  // keyboard has been used in this window (as the system's own buttons do).
+  void SetWindowFocused(bool focused);
+  void SetKeyboardCuesAlways(bool always);
+  // The focused button while its mark shows, else null.
+  const TControl* FocusMarkOn() const;
+  // Where the mark of a button is drawn.
+  static Rect FocusMarkRect(const TControl& control);
+
  private:
   friend class TControl;
   void Register(TControl& control) { controls_.push_back(&control); }
+  bool IsLive(const TControl& control) const;
+  // After any change of the elements: marks the old and the new focus mark for painting when
+  // the mark moved, came or went.
+  void FocusMayHaveMoved();
 
   FormHost& host_;
   Ui& ui_;
   int width_;
   int height_;
   std::vector<TControl*> controls_;
+  TControl* focused_ = nullptr;
+  bool windowFocused_ = false;
+  bool cuesAlways_ = false;
+  bool keyboardUsed_ = false;
+  // The mark as last marked for painting: on which button, where.
+  const TControl* markOn_ = nullptr;
+  Rect markRect_;
 };
 
 }  // namespace qf

@@ -218,6 +218,12 @@ void FormPainter::Paint(HDC target, const RECT& area, const TForm& form) const {
       PaintLabel(dc, *label);
     }
   }
+  if (const TControl* marked = form.FocusMarkOn()) {
+    // The focus mark: the gold of the lettering, one pixel outside the picture.
+    const RECT mark = ToRECT(TForm::FocusMarkRect(*marked));
+    gdi::Brush gold(CreateSolidBrush(kFocusMarkColor));
+    if (gold) FrameRect(dc, &mark, gold.Get());
+  }
   BitBlt(target, area.left, area.top, width, height, dc, area.left, area.top, SRCCOPY);
 }
 

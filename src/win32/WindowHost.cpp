@@ -67,11 +67,21 @@ void WindowHost::Create(TForm& form) {
                        nullptr, nullptr, GetModuleHandleW(nullptr), this))
     throw LastOsError("CreateWindowExW");
   ApplyMask();
+  ReadKeyboardCues();
+}
+
+void WindowHost::ReadKeyboardCues() {
+  BOOL always = FALSE;
+  if (!SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &always, 0)) always = FALSE;
+  if (form_) form_->SetKeyboardCuesAlways(always != FALSE);
 }
 
 void WindowHost::Show() {
   if (!window_) return;
   ShowWindow(window_, SW_SHOW);
+  // The keyboard reaches the window from the start, without a click first.
+  SetForegroundWindow(window_);
+  SetFocus(window_);
   UpdateWindow(window_);
 }
 
@@ -157,6 +167,18 @@ LRESULT WindowHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETCURSOR:
       if (LOWORD(lParam) == HTCLIENT && OnSetCursor()) return TRUE;
       break;
+    case WM_KEYDOWN:
+      if (OnKeyDown(wParam, lParam)) return 0;
+      break;
+    case WM_SETFOCUS:
+      if (form_) form_->SetWindowFocused(true);
+      return 0;
+    case WM_KILLFOCUS:
+      if (form_) form_->SetWindowFocused(false);
+      return 0;
+    case WM_SETTINGCHANGE:
+      if (wParam == SPI_SETKEYBOARDCUES) ReadKeyboardCues();
+      break;
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
@@ -179,12 +201,36 @@ void WindowHost::OnLeftButtonDown(int x, int y) {
   // Keep the release even when it happens outside, so that it cannot reach another element.
   SetCapture(window_);
   pressed_ = target;
+  // As with the system's buttons, a pressed button takes the focus.
+  form_->SetFocus(*target);
 }
 
 void WindowHost::OnLeftButtonUp(int x, int y) {
   TControl* pressed = std::exchange(pressed_, nullptr);
   if (GetCapture() == window_) ReleaseCapture();
   if (form_ && pressed && form_->ControlAt(x, y) == pressed) form_->Click(*pressed);
+}
+
+bool WindowHost::OnKeyDown(WPARAM key, LPARAM flags) {
+  if (!form_) return false;
+  // A held key repeats; one press is one click, never a second install.
+  if (flags & (1 << 30)) return key == VK_RETURN || key == VK_SPACE || key == VK_ESCAPE;
+  switch (key) {
+    case VK_TAB:
+      form_->KeyDown(Key::Tab, GetKeyState(VK_SHIFT) < 0);
+      return true;
+    case VK_RETURN:
+      form_->KeyDown(Key::Enter);
+      return true;
+    case VK_SPACE:
+      form_->KeyDown(Key::Space);
+      return true;
+    case VK_ESCAPE:
+      form_->KeyDown(Key::Escape);
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool WindowHost::OnSetCursor() {

@@ -46,6 +46,8 @@ class WindowHost final : public FormHost {
   void OnLeftButtonDown(int x, int y);
   void OnLeftButtonUp(int x, int y);
   bool OnSetCursor();
+  bool OnKeyDown(WPARAM key, LPARAM flags);
+  void ReadKeyboardCues();
 
   HINSTANCE resources_;
   std::string title_;

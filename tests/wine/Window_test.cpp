@@ -226,6 +226,44 @@ TEST_F(WindowTest, PointerIsTheHandOnlyOverLiveButtons) {
   }
 }
 
+TEST_F(WindowTest, KeysReachTheFocusedButtonAndItsMarkIsPaintedRoundIt) {
+  host_->Show();
+  SetFocus(window_);
+  BOOL cuesAlways = FALSE;
+  SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &cuesAlways, 0);
+  auto markShown = [&] {
+    Canvas window(638, 342);
+    SendMessageW(window_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(window.Dc()), PRF_CLIENT);
+    // The gold outline one pixel outside the 126 x 30 picture at 231, 80: all four corners.
+    const Color gold{255, 198, 0};
+    return window.At(230, 79) == gold && window.At(357, 79) == gold && window.At(230, 110) == gold &&
+           window.At(357, 110) == gold;
+  };
+  EXPECT_EQ(markShown(), cuesAlways != FALSE) << "before any key the mark follows SPI_GETKEYBOARDCUES";
+  SendMessageW(window_, WM_KEYDOWN, VK_TAB, 1);
+  EXPECT_TRUE(markShown()) << "Tab shows the mark on the one live button";
+  struct Case {
+    const char* name;
+    WPARAM key;
+    LPARAM flags;
+    int clicks;
+  };
+  const Case cases[] = {
+      {"Enter", VK_RETURN, 1, 1},
+      {"Space", VK_SPACE, 1, 1},
+      {"Enter held down (a repeat)", VK_RETURN, 1 | (1 << 30), 0},
+      {"Esc without a cancel button", VK_ESCAPE, 1, 0},
+      {"another key", 'A', 1, 0},
+  };
+  for (const Case& c : cases) {
+    form_->clicks = 0;
+    SendMessageW(window_, WM_KEYDOWN, c.key, c.flags);
+    EXPECT_EQ(form_->clicks, c.clicks) << c.name;
+  }
+  SendMessageW(window_, WM_KILLFOCUS, 0, 0);
+  EXPECT_FALSE(markShown()) << "no mark while the window has no keyboard focus";
+}
+
 TEST_F(WindowTest, CloseDestroysTheWindowAndEndsTheMessageLoop) {
   host_->Show();
   host_->Close();
