@@ -2,7 +2,7 @@
 # run the Win32 adapters under Wine. Everything links statically so that the
 # .exe loads nothing but system DLLs.
 
-set(QF_WIN32_LIBS ole32 oleaut32 uuid shell32 user32 gdi32 advapi32 comctl32)
+set(QF_WIN32_LIBS oleacc ole32 oleaut32 uuid shell32 user32 gdi32 advapi32 comctl32)
 add_link_options(-static -static-libgcc -static-libstdc++)
 
 file(GLOB QF_WIN32_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/win32/*.cpp)
@@ -39,7 +39,7 @@ target_link_libraries(wine_tests PRIVATE qf_win32 GTest::gtest_main)
 file(GLOB QF_PROBE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/e2e/probe/*.cpp)
 if(QF_PROBE_SOURCES)
   add_executable(e2e_probe ${QF_PROBE_SOURCES})
-  target_link_libraries(e2e_probe PRIVATE user32 gdi32)
+  target_link_libraries(e2e_probe PRIVATE user32 gdi32 oleacc ole32 oleaut32 uuid)
   target_compile_definitions(e2e_probe PRIVATE UNICODE _UNICODE)
   target_link_options(e2e_probe PRIVATE -municode)
 endif()

@@ -30,6 +30,7 @@ void TControl::SetVisible(bool visible) {
   if (visible == visible_) return;
   visible_ = visible;
   owner_.Host().Invalidate(bounds_);
+  owner_.Announce(*this, visible ? ElementChange::Shown : ElementChange::Hidden);
   owner_.FocusMayHaveMoved();
 }
 
@@ -57,6 +58,7 @@ TLabel::TLabel(TForm& owner, std::string name, FontKind font, Rect bounds, std::
 }
 
 void TLabel::SetCaption(const std::string& caption) {
+  const bool changed = caption != caption_;
   caption_ = caption;
   const Size extent = Owner().Host().TextExtent(font_, caption_);
   const Rect before = BoundsRect();
@@ -64,6 +66,7 @@ void TLabel::SetCaption(const std::string& caption) {
   // the same size still needs its area marked.
   SetBounds({Left(), Top(), extent.width, extent.height});
   if (Visible() && BoundsRect() == before) Owner().Host().Invalidate(before);
+  if (changed) Owner().Announce(*this, ElementChange::Text);
 }
 
 TGauge::TGauge(TForm& owner, std::string name, Rect bounds, bool visible)
@@ -85,14 +88,18 @@ void TGauge::SetProgress(std::int64_t value) {
   if (value == progress_) return;
   const int before = PercentDone();
   progress_ = value;
-  if (PercentDone() != before) Repaint();
+  if (PercentDone() == before) return;
+  Repaint();
+  Owner().Announce(*this, ElementChange::Value);
 }
 
 void TGauge::SetMaxValue(std::int64_t value) {
   if (value == max_) return;
+  const int before = PercentDone();
   max_ = value;
   if (progress_ > max_) progress_ = max_;
   Repaint();
+  if (PercentDone() != before) Owner().Announce(*this, ElementChange::Value);
 }
 
 TForm::TForm(FormHost& host, Ui& ui, int clientWidth, int clientHeight)
@@ -183,7 +190,18 @@ Rect TForm::FocusMarkRect(const TControl& control) {
   return {b.left - 1, b.top - 1, b.width + 2, b.height + 2};
 }
 
+void TForm::Announce(const TControl& control, ElementChange change) {
+  const auto at = std::find(controls_.begin(), controls_.end(), &control);
+  if (at != controls_.end()) host_.ElementChanged(static_cast<std::size_t>(at - controls_.begin()), change);
+}
+
 void TForm::FocusMayHaveMoved() {
+  const TControl* focus = windowFocused_ ? Focused() : nullptr;
+  if (focus != announcedFocus_) {
+    announcedFocus_ = focus;
+    if (focus) Announce(*focus, ElementChange::Focus);
+  }
+
   const TControl* on = FocusMarkOn();
   const Rect rect = on ? FocusMarkRect(*on) : Rect{};
   if (on == markOn_ && rect == markRect_) return;

@@ -50,6 +50,8 @@ class TControl {
 
   Cursor cursor = Cursor::Arrow;
   std::function<void()> OnClick;  // empty: the element has no click handler
+  // What a screen reader calls a picture button or the gauge (a label is named by its text).
+  std::string accessibleName;
 
  protected:
   void SetBounds(const Rect& bounds);
@@ -178,6 +180,9 @@ class TForm {
   // Where the mark of a button is drawn.
   static Rect FocusMarkRect(const TControl& control);
 
+  // Tells the window that the element changed in a way a screen reader speaks.
+  void Announce(const TControl& control, ElementChange change);
+
  private:
   friend class TControl;
   void Register(TControl& control) { controls_.push_back(&control); }
@@ -198,6 +203,8 @@ class TForm {
   // The mark as last marked for painting: on which button, where.
   const TControl* markOn_ = nullptr;
   Rect markRect_;
+  // The focus as last told to screen readers; null while the window has no keyboard focus.
+  const TControl* announcedFocus_ = nullptr;
 };
 
 }  // namespace qf

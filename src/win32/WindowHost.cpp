@@ -53,6 +53,56 @@ WindowHost::~WindowHost() {
   // The form may already be gone; nothing of it may be touched while the window goes.
   form_ = nullptr;
   if (window_) DestroyWindow(window_);
+  DropAccessible();
+}
+
+void WindowHost::DropAccessible() {
+  if (!accessible_) return;
+  accessible_->Disconnect();
+  accessible_->Release();
+  accessible_ = nullptr;
+}
+
+LRESULT WindowHost::OnGetObject(WPARAM flags, LPARAM objectId) {
+  // Only the client area is ours; the frame and the rest are the system's.
+  if (static_cast<LONG>(objectId) != OBJID_CLIENT || !form_) return DefWindowProcW(window_, WM_GETOBJECT, flags, objectId);
+  if (!accessible_) accessible_ = new AccessibleForm(window_, *form_);
+  return LresultFromObject(__uuidof(IAccessible), flags, accessible_);
+}
+
+void WindowHost::OnAccessiblePress(int childId) {
+  if (!form_) return;
+  // The element as it is now: what the reader pressed may have gone meanwhile.
+  for (const AccessibleElement& element : AccessibleElements(*form_))
+    if (element.childId == childId && element.focusable) form_->Click(*form_->Controls()[element.index]);
+}
+
+void WindowHost::ElementChanged(std::size_t index, ElementChange change) {
+  if (!window_ || !form_) return;
+  const LONG child = AccessibleChildId(*form_, index);
+  if (child == 0) return;
+  DWORD event = EVENT_OBJECT_STATECHANGE;
+  switch (change) {
+    case ElementChange::Shown:
+      event = EVENT_OBJECT_SHOW;
+      break;
+    case ElementChange::Hidden:
+      event = EVENT_OBJECT_HIDE;
+      break;
+    case ElementChange::Text:
+      event = EVENT_OBJECT_NAMECHANGE;
+      break;
+    case ElementChange::Value:
+      event = EVENT_OBJECT_VALUECHANGE;
+      break;
+    case ElementChange::Focus:
+      event = EVENT_OBJECT_FOCUS;
+      break;
+  }
+  NotifyWinEvent(event, window_, OBJID_CLIENT, child);
+  // Shown and hidden also change the element's state (invisible).
+  if (change == ElementChange::Shown || change == ElementChange::Hidden)
+    NotifyWinEvent(EVENT_OBJECT_STATECHANGE, window_, OBJID_CLIENT, child);
 }
 
 void WindowHost::Create(TForm& form) {
@@ -129,6 +179,7 @@ LRESULT CALLBACK WindowHost::WindowProc(HWND window, UINT message, WPARAM wParam
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     host->window_ = nullptr;
     host->pressed_ = nullptr;
+    host->DropAccessible();
     return DefWindowProcW(window, message, wParam, lParam);
   }
   try {
@@ -167,6 +218,11 @@ LRESULT WindowHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETCURSOR:
       if (LOWORD(lParam) == HTCLIENT && OnSetCursor()) return TRUE;
       break;
+    case WM_GETOBJECT:
+      return OnGetObject(wParam, lParam);
+    case kAccessiblePressMessage:
+      OnAccessiblePress(static_cast<int>(wParam));
+      return 0;
     case WM_KEYDOWN:
       if (OnKeyDown(wParam, lParam)) return 0;
       break;

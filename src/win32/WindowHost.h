@@ -11,6 +11,7 @@
 
 #include "toolkit/Controls.h"
 #include "toolkit/FormHost.h"
+#include "win32/AccessibleForm.h"
 #include "win32/FormPainter.h"
 
 namespace qf {
@@ -38,6 +39,7 @@ class WindowHost final : public FormHost {
   void RepaintNow(const Rect& area) override;
   void Close() override;
   Size TextExtent(FontKind font, const std::string& text) override;
+  void ElementChanged(std::size_t index, ElementChange change) override;
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
@@ -47,6 +49,9 @@ class WindowHost final : public FormHost {
   void OnLeftButtonUp(int x, int y);
   bool OnSetCursor();
   bool OnKeyDown(WPARAM key, LPARAM flags);
+  LRESULT OnGetObject(WPARAM flags, LPARAM objectId);
+  void OnAccessiblePress(int childId);
+  void DropAccessible();
   void ReadKeyboardCues();
 
   HINSTANCE resources_;
@@ -58,6 +63,8 @@ class WindowHost final : public FormHost {
   TControl* pressed_ = nullptr;
   // The window's region data, kept for the window's life.
   std::vector<std::uint8_t> regionData_;
+  // Made at the first WM_GETOBJECT; disconnected when the window goes.
+  AccessibleForm* accessible_ = nullptr;
 };
 
 }  // namespace qf

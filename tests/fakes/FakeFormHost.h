@@ -2,6 +2,7 @@
 // A form host that records what the form asks of its window.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "toolkit/FormHost.h"
@@ -13,6 +14,7 @@ class FakeFormHost : public FormHost {
   void Invalidate(const Rect& area) override { invalidated.push_back(area); }
   void RepaintNow(const Rect& area) override { repainted.push_back(area); }
   void Close() override { ++closeCalls; }
+  void ElementChanged(std::size_t index, ElementChange change) override { changes.emplace_back(index, change); }
   // Six pixels a shown character, 13 high: enough to tell texts apart by width.
   Size TextExtent(FontKind, const std::string& text) override {
     return {6 * static_cast<int>(ShownLength(text)), 13};
@@ -31,6 +33,7 @@ class FakeFormHost : public FormHost {
   std::vector<Rect> invalidated;
   std::vector<Rect> repainted;
   int closeCalls = 0;
+  std::vector<std::pair<std::size_t, ElementChange>> changes;
 };
 
 }  // namespace qf::testing
