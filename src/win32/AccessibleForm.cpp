@@ -75,15 +75,16 @@ void AccessibleForm::Disconnect() {
   }
 }
 
-HRESULT AccessibleForm::Find(const VARIANT& child, AccessibleElement& element, bool& self) const {
-  if (!form_) return RPC_E_DISCONNECTED;
-  if (child.vt != VT_I4) return E_INVALIDARG;
-  self = child.lVal == CHILDID_SELF;
-  if (self) return S_OK;
+AccessibleForm::Target AccessibleForm::Look(const VARIANT& child) const {
+  Target target;
+  if (!form_) return {RPC_E_DISCONNECTED};
+  if (child.vt != VT_I4) return {E_INVALIDARG};
+  target.self = child.lVal == CHILDID_SELF;
+  if (target.self) return target;
   const std::vector<AccessibleElement> elements = AccessibleElements(*form_);
-  if (child.lVal < 1 || child.lVal > static_cast<long>(elements.size())) return E_INVALIDARG;
-  element = elements[static_cast<std::size_t>(child.lVal - 1)];
-  return S_OK;
+  if (child.lVal < 1 || child.lVal > static_cast<long>(elements.size())) return {E_INVALIDARG};
+  target.element = elements[static_cast<std::size_t>(child.lVal - 1)];
+  return target;
 }
 
 // --- IUnknown, IDispatch --------------------------------------------------------------------------
@@ -140,22 +141,18 @@ HRESULT AccessibleForm::get_accChildCount(long* count) {
 HRESULT AccessibleForm::get_accChild(VARIANT child, IDispatch** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
-  AccessibleElement element;
-  bool self = false;
-  const HRESULT found = Find(child, element, self);
-  if (FAILED(found)) return found;
+  const Target target = Look(child);
+  if (FAILED(target.status)) return target.status;
   // The elements are simple children: the caller asks this object about them by child id.
-  return self ? E_INVALIDARG : S_FALSE;
+  return target.self ? E_INVALIDARG : S_FALSE;
 }
 
 HRESULT AccessibleForm::get_accName(VARIANT child, BSTR* name) {
   if (!name) return E_POINTER;
   *name = nullptr;
-  AccessibleElement element;
-  bool self = false;
-  const HRESULT found = Find(child, element, self);
-  if (FAILED(found)) return found;
-  if (!self) return Text(Widen(element.name), name);
+  const Target target = Look(child);
+  if (FAILED(target.status)) return target.status;
+  if (!target.self) return Text(Widen(target.element.name), name);
   // The window's name is its title.
   wchar_t title[512] = {};
   GetWindowTextW(window_, title, 512);
@@ -165,42 +162,34 @@ HRESULT AccessibleForm::get_accName(VARIANT child, BSTR* name) {
 HRESULT AccessibleForm::get_accValue(VARIANT child, BSTR* value) {
   if (!value) return E_POINTER;
   *value = nullptr;
-  AccessibleElement element;
-  bool self = false;
-  const HRESULT found = Find(child, element, self);
-  if (FAILED(found)) return found;
-  return self ? S_FALSE : Text(Widen(element.value), value);
+  const Target target = Look(child);
+  if (FAILED(target.status)) return target.status;
+  return target.self ? S_FALSE : Text(Widen(target.element.value), value);
 }
 
 HRESULT AccessibleForm::get_accDescription(VARIANT child, BSTR* description) {
-  AccessibleElement element;
-  bool self = false;
-  const HRESULT found = Find(child, element, self);
-  if (FAILED(found)) return found;
+  const Target target = Look(child);
+  if (FAILED(target.status)) return target.status;
   return NoText(description);
 }
 
 HRESULT AccessibleForm::get_accRole(VARIANT child, VARIANT* role) {
   if (!role) return E_POINTER;
   VariantInit(role);
-  AccessibleElement element;
-  bool self = false;
-  const HRESULT found = Find(child, element, self);
-  if (FAILED(found)) return found;
-  SetId(role, self ? ROLE_SYSTEM_CLIENT : MsaaRole(element.role));
+  const Target target = Look(child);
+  if (FAILED(target.status)) return target.status;
+  SetId(role, target.self ? ROLE_SYSTEM_CLIENT : MsaaRole(target.element.role));
   return S_OK;
 }
 
 HRESULT AccessibleForm::get_accState(VARIANT child, VARIANT* state) {
   if (!state) return E_POINTER;
   VariantInit(state);
-  AccessibleElement element;
-  bool self = false;
-  const HRESULT found = Find(child, element, self);
-  if (FAILED(found)) return found;
+  const Target target = Look(child);
+  if (FAILED(target.status)) return target.status;
   const bool windowFocused = GetFocus() == window_;
-  if (!self) {
-    SetId(state, MsaaState(element, windowFocused));
+  if (!target.self) {
+    SetId(state, MsaaState(target.element, windowFocused));
     return S_OK;
   }
   LONG own = STATE_SYSTEM_FOCUSABLE;
@@ -212,10 +201,8 @@ HRESULT AccessibleForm::get_accState(VARIANT child, VARIANT* state) {
 }
 
 HRESULT AccessibleForm::get_accHelp(VARIANT child, BSTR* help) {
-  AccessibleElement element;
-  bool self = false;
-  const HRESULT found = Find(child, element, self);
-  if (FAILED(found)) return found;
+  const Target target = Look(child);
+  if (FAILED(target.status)) return target.status;
   return NoText(help);
 }
 
@@ -226,10 +213,8 @@ HRESULT AccessibleForm::get_accHelpTopic(BSTR* file, VARIANT, long* topic) {
 }
 
 HRESULT AccessibleForm::get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) {
-  AccessibleElement element;
-  bool self = false;
-  const HRESULT found = Find(child, element, self);
-  if (FAILED(found)) return found;
+  const Target target = Look(child);
+  if (FAILED(target.status)) return target.status;
   return NoText(shortcut);
 }
 
@@ -256,36 +241,31 @@ HRESULT AccessibleForm::get_accSelection(VARIANT* children) {
 HRESULT AccessibleForm::get_accDefaultAction(VARIANT child, BSTR* action) {
   if (!action) return E_POINTER;
   *action = nullptr;
-  AccessibleElement element;
-  bool self = false;
-  const HRESULT found = Find(child, element, self);
-  if (FAILED(found)) return found;
-  return !self && element.focusable ? Text(kPressAction, action) : S_FALSE;
+  const Target target = Look(child);
+  if (FAILED(target.status)) return target.status;
+  return !target.self && target.element.focusable ? Text(kPressAction, action) : S_FALSE;
 }
 
 HRESULT AccessibleForm::accSelect(long flags, VARIANT child) {
-  AccessibleElement element;
-  bool self = false;
-  const HRESULT found = Find(child, element, self);
-  if (FAILED(found)) return found;
+  const Target target = Look(child);
+  if (FAILED(target.status)) return target.status;
   if (!(flags & SELFLAG_TAKEFOCUS)) return E_INVALIDARG;
-  if (!self && !element.focusable) return E_INVALIDARG;
+  if (!target.self && !target.element.focusable) return E_INVALIDARG;
   SetFocus(window_);
-  if (!self) form_->SetFocus(*form_->Controls()[element.index]);
+  if (!target.self) form_->SetFocus(*form_->Controls()[target.element.index]);
   return S_OK;
 }
 
 HRESULT AccessibleForm::accLocation(long* left, long* top, long* width, long* height, VARIANT child) {
   if (!left || !top || !width || !height) return E_POINTER;
-  AccessibleElement element;
-  bool self = false;
-  const HRESULT found = Find(child, element, self);
-  if (FAILED(found)) return found;
+  const Target target = Look(child);
+  if (FAILED(target.status)) return target.status;
   RECT area{};
-  if (self) {
+  if (target.self) {
     GetClientRect(window_, &area);
   } else {
-    area = {element.bounds.left, element.bounds.top, element.bounds.Right(), element.bounds.Bottom()};
+    area = {target.element.bounds.left, target.element.bounds.top, target.element.bounds.Right(),
+            target.element.bounds.Bottom()};
   }
   MapWindowPoints(window_, nullptr, reinterpret_cast<POINT*>(&area), 2);
   *left = area.left;
@@ -298,13 +278,11 @@ HRESULT AccessibleForm::accLocation(long* left, long* top, long* width, long* he
 HRESULT AccessibleForm::accNavigate(long direction, VARIANT start, VARIANT* end) {
   if (!end) return E_POINTER;
   VariantInit(end);
-  AccessibleElement element;
-  bool self = false;
-  const HRESULT found = Find(start, element, self);
-  if (FAILED(found)) return found;
+  const Target target = Look(start);
+  if (FAILED(target.status)) return target.status;
   const long count = static_cast<long>(AccessibleElements(*form_).size());
   long to = 0;
-  if (self) {
+  if (target.self) {
     if (direction == NAVDIR_FIRSTCHILD)
       to = 1;
     else if (direction == NAVDIR_LASTCHILD)
@@ -312,9 +290,9 @@ HRESULT AccessibleForm::accNavigate(long direction, VARIANT start, VARIANT* end)
     else
       return standard_ ? standard_->accNavigate(direction, start, end) : S_FALSE;
   } else if (direction == NAVDIR_NEXT) {
-    to = element.childId + 1;
+    to = target.element.childId + 1;
   } else if (direction == NAVDIR_PREVIOUS) {
-    to = element.childId - 1;
+    to = target.element.childId - 1;
   } else if (direction == NAVDIR_FIRSTCHILD || direction == NAVDIR_LASTCHILD) {
     return E_INVALIDARG;  // simple elements have no children
   }
@@ -344,12 +322,10 @@ HRESULT AccessibleForm::accHitTest(long x, long y, VARIANT* child) {
 }
 
 HRESULT AccessibleForm::accDoDefaultAction(VARIANT child) {
-  AccessibleElement element;
-  bool self = false;
-  const HRESULT found = Find(child, element, self);
-  if (FAILED(found)) return found;
-  if (self || !element.focusable) return DISP_E_MEMBERNOTFOUND;
-  PostMessageW(window_, kAccessiblePressMessage, static_cast<WPARAM>(element.childId), 0);
+  const Target target = Look(child);
+  if (FAILED(target.status)) return target.status;
+  if (target.self || !target.element.focusable) return DISP_E_MEMBERNOTFOUND;
+  PostMessageW(window_, kAccessiblePressMessage, static_cast<WPARAM>(target.element.childId), 0);
   return S_OK;
 }
 

@@ -64,8 +64,14 @@ class AccessibleForm final : public IAccessible {
 
  private:
   ~AccessibleForm();
-  // The element for a child id (VT_I4, 1...), or an error: disconnected or no such child.
-  HRESULT Find(const VARIANT& child, AccessibleElement& element, bool& self) const;
+  // What a child id (VT_I4: CHILDID_SELF, or 1...) names; `status` fails when the window is gone
+  // or there is no such child.
+  struct Target {
+    HRESULT status = S_OK;
+    bool self = false;
+    AccessibleElement element;
+  };
+  Target Look(const VARIANT& child) const;
 
   LONG references_ = 1;
   HWND window_;
