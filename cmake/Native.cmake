@@ -1,40 +1,65 @@
-# Native (Linux) build: unit tests over fakes, the POSIX file-system adapter,
-# the extraction benchmark and the fuzz targets.
+# Native (Linux) build: the unit tests over fakes, the layer check, the extraction benchmark and
+# the fuzz targets.
 
-file(GLOB QF_POSIX_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/posix/*.cpp)
-add_library(qf_posix STATIC ${QF_POSIX_SOURCES})
-target_link_libraries(qf_posix PUBLIC qf_core)
-
-enable_testing()
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-file(GLOB QF_FAKE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/fakes/*.cpp)
-file(GLOB QF_UNIT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/unit/*.cpp)
+set(QF_FAKE_SOURCES
+  tests/fakes/FakeFileSystem.cpp
+  tests/fakes/FakeRegistry.cpp
+  tests/fakes/FakeShellLinks.cpp
+  tests/fakes/FakeUi.cpp)
+list(TRANSFORM QF_FAKE_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
+
+set(QF_UNIT_SOURCES
+  tests/unit/AccessibleTree_test.cpp
+  tests/unit/Controls_test.cpp
+  tests/unit/CreateFolderPath_test.cpp
+  tests/unit/CreateShortcut_test.cpp
+  tests/unit/DeleteFolder_test.cpp
+  tests/unit/ErrorReport_test.cpp
+  tests/unit/ExpandEnvRefs_test.cpp
+  tests/unit/FakeRegistry_test.cpp
+  tests/unit/FileSystemContract_test.cpp
+  tests/unit/InstallSequence_test.cpp
+  tests/unit/ProgressPosition_test.cpp
+  tests/unit/RegionData_test.cpp
+  tests/unit/RegistryContract_test.cpp
+  tests/unit/TForm1_test.cpp
+  tests/unit/TRegistry_test.cpp
+  tests/unit/TZipMaster_test.cpp
+  tests/unit/UninstallSequence_test.cpp
+  tests/unit/ZipConformance_test.cpp
+  tests/unit/ZipDirectory_test.cpp
+  tests/unit/ZipEntryName_test.cpp
+  tests/unit/ZipFuzzReplay_test.cpp)
+list(TRANSFORM QF_UNIT_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
+
 add_executable(unit_tests ${QF_UNIT_SOURCES} ${QF_FAKE_SOURCES})
-target_include_directories(unit_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(unit_tests PRIVATE qf_core qf_posix GTest::gtest_main GTest::gmock)
+target_include_directories(unit_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/fuzz)
+target_link_libraries(unit_tests PRIVATE qf_setup qf_posix GTest::gtest_main GTest::gmock)
 target_compile_definitions(unit_tests PRIVATE QF_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 include(GoogleTest)
-gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
 
-file(GLOB QF_BENCH_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/*.cpp)
-foreach(src ${QF_BENCH_SOURCES})
-  get_filename_component(name ${src} NAME_WE)
-  add_executable(bench_${name} ${src})
-  target_link_libraries(bench_${name} PRIVATE qf_core qf_posix)
+# Includes in src/ run one way only (the table is QF_LAYERS in src/CMakeLists.txt).
+add_test(NAME layers
+         COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/check_layers.py
+                 --src ${PROJECT_SOURCE_DIR}/src --table "${QF_LAYERS}")
+set_tests_properties(layers PROPERTIES LABELS unit)
+
+foreach(name bare_inflate extract)
+  add_executable(bench_${name} ${PROJECT_SOURCE_DIR}/bench/${name}.cpp)
+  target_link_libraries(bench_${name} PRIVATE qf_toolkit qf_posix)
 endforeach()
 
 if(QF_FUZZ)
-  file(GLOB QF_FUZZ_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/*.cpp)
-  foreach(src ${QF_FUZZ_SOURCES})
-    get_filename_component(name ${src} NAME_WE)
-    add_executable(fuzz_${name} ${src})
-    target_include_directories(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-    target_link_libraries(fuzz_${name} PRIVATE qf_core qf_posix)
-    target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  add_executable(fuzz_zip_reader ${PROJECT_SOURCE_DIR}/fuzz/zip_reader.cpp)
+  target_include_directories(fuzz_zip_reader PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(fuzz_zip_reader PRIVATE qf_toolkit qf_posix)
+  target_compile_options(fuzz_zip_reader PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(fuzz_zip_reader PRIVATE -fsanitize=fuzzer,address,undefined)
+  foreach(lib qf_platform qf_toolkit qf_posix)
+    target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
   endforeach()
-  target_compile_options(qf_core PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
-  target_compile_options(qf_posix PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
 endif()

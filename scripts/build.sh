@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Configures and builds the three presets:
+# Configures and builds the presets of CMakePresets.json:
 #   native  Linux: the unit tests, benchmark and tools over the portable logic
-#   win64   x86_64 Windows: quillfen-setup.exe, the demo game, wine_tests.exe, e2e_probe.exe
+#   asan    Linux: the unit tests with AddressSanitizer and UndefinedBehaviorSanitizer (clang)
+#   win64   x86_64 Windows: quillfen-setup.exe, the demo game, wine_tests.exe, e2e_probe.exe and
+#           the install benchmark's tools
 #   win32   i686 Windows: the same targets, built so that the 32-bit build keeps compiling and linking
-# Usage: scripts/build.sh [preset...]   (default: all three)
+# Usage: scripts/build.sh [preset...]   (default: native win64 win32)
 set -euo pipefail
 QF_SCRIPT=build
 source "$(dirname "$0")/lib/common.sh"
@@ -18,6 +20,6 @@ for preset in "${presets[@]}"; do
   log="$QF_BUILD/configure-$preset.log"
   cmake --preset "$preset" >"$log" 2>&1 || { cat "$log" >&2; qf_die "configure of $preset failed"; }
   qf_log "building $preset"
-  cmake --build "build/$preset" -j"$QF_JOBS" || qf_die "build of $preset failed"
+  cmake --build --preset "$preset" -j"$QF_JOBS" || qf_die "build of $preset failed"
 done
 qf_log "built: ${presets[*]}"

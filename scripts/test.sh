@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs every test: installs the packages, builds the three presets (the i686 build must compile and
+# Runs every test: installs the packages, builds the presets (the i686 build must compile and
 # link), then runs each layer and prints a per-layer table and one line "N passed, N failed".
-#   unit   native GoogleTest over the portable logic (build/native/unit_tests)
-#   wine   the Win32 adapters against Wine's real registry, files and shell (wine_tests.exe)
+#   unit   native GoogleTest over the portable logic and the layer check (ctest --preset native)
+#   asan   the same unit tests built with ASan + UBSan (ctest --preset asan)
+#   wine   the Win32 adapters against Wine's real registry, files and shell (ctest --preset win64)
 #   fuzz   the fuzz targets' smoke run (scripts/fuzz.sh, when present)
 #   bench  the extraction benchmark at its small size (scripts/bench-extract.sh, when present)
 #   e2e    the real installer under Wine + Xvfb, driven with the mouse (tests/e2e/run_e2e.py)
@@ -14,7 +15,7 @@ QF_SCRIPT=test
 source "$(dirname "$0")/lib/common.sh"
 cd "$QF_ROOT"
 
-all_layers=(unit wine fuzz bench e2e)
+all_layers=(unit asan wine fuzz bench e2e)
 layers=("$@")
 ((${#layers[@]})) || layers=("${all_layers[@]}")
 logs="$QF_BUILD/test-logs"
@@ -37,18 +38,16 @@ summary() {
   ((total_f == 0))
 }
 
-# record LAYER EXIT_CODE LOG: takes the counts from the log. A runner that prints
-# "N passed, N failed" is believed; a GoogleTest report is read from its PASSED/FAILED lines;
-# otherwise the layer counts as one test. A non-zero exit with no failure counted is one failure,
-# so a crash never passes.
+# record LAYER EXIT_CODE LOG [JUNIT]: takes the counts. A CTest layer's come from its JUnit report;
+# a runner that prints "N passed, N failed" is believed; otherwise the layer counts as one test. A
+# non-zero exit with no failure counted is one failure, so a crash never passes.
 record() {
-  local layer="$1" code="$2" log="$3" p=0 f=0 line
+  local layer="$1" code="$2" log="$3" junit="${4:-}" p=0 f=0 line
   line="$(tr -d '\r' <"$log" | grep -E '^[0-9]+ passed, [0-9]+ failed$' | tail -1)"
-  if [[ -n "$line" ]]; then
+  if [[ -n "$junit" && -s "$junit" ]]; then
+    read -r p f < <(qf_python "$QF_ROOT/tools/junit_counts.py" "$junit")
+  elif [[ -n "$line" ]]; then
     p="${line%% passed*}"; f="${line#*, }"; f="${f%% failed*}"
-  elif tr -d '\r' <"$log" | grep -qE '^\[  PASSED  \] [0-9]+ test'; then
-    p="$(tr -d '\r' <"$log" | sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?.*/\1/p' | awk '{s+=$1} END {print s+0}')"
-    f="$(tr -d '\r' <"$log" | sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below.*/\1/p' | awk '{s+=$1} END {print s+0}')"
   elif ((code == 0)); then
     p=1
   fi
@@ -59,6 +58,7 @@ record() {
 }
 
 # run_layer LAYER TIMEOUT COMMAND...: runs it with its output shown and kept in the layer's log.
+# QF_JUNIT, when set, names the JUnit report the command writes.
 run_layer() {
   local layer="$1" limit="$2" code=0
   shift 2
@@ -66,14 +66,24 @@ run_layer() {
   timeout --kill-after=30 "$limit" "$@" 2>&1 | tee "$logs/$layer.log"
   code=${PIPESTATUS[0]}
   ((code == 124)) && echo "$layer: stopped after ${limit}" | tee -a "$logs/$layer.log"
-  record "$layer" "$code" "$logs/$layer.log"
+  record "$layer" "$code" "$logs/$layer.log" "${QF_JUNIT:-}"
+}
+
+# run_ctest LAYER TIMEOUT PRESET [ENV...]: one CTest preset as a layer, counted from its JUnit report.
+run_ctest() {
+  local layer="$1" limit="$2" preset="$3" junit="$logs/$1.junit.xml"
+  shift 3
+  rm -f "$junit"
+  QF_JUNIT="$junit" run_layer "$layer" "$limit" env "$@" ctest --preset "$preset" --output-junit "$junit"
 }
 
 wants() { local l; for l in "${layers[@]}"; do [[ "$l" == "$1" ]] && return 0; done; return 1; }
 
 "$QF_ROOT/scripts/install-deps.sh" || qf_die "installing the packages failed"
 mkdir -p "$logs"
-if ! "$QF_ROOT/scripts/build.sh" 2>&1 | tee "$logs/build.log"; then
+presets=(native win64 win32)
+wants asan && presets+=(asan)
+if ! "$QF_ROOT/scripts/build.sh" "${presets[@]}" 2>&1 | tee "$logs/build.log"; then
   passed[build]=0 failed[build]=1 order+=(build)
   qf_log "the build failed; no test ran"
   summary
@@ -86,14 +96,22 @@ if wants wine || wants e2e; then
 fi
 
 if wants unit; then
-  run_layer unit 15m bash -c 'cd build/native && exec ./unit_tests'
+  run_ctest unit 15m native
+fi
+
+if wants asan; then
+  run_ctest asan 20m asan
 fi
 
 if wants wine; then
   wine_prefix="$QF_WINE_DIR/prefix-wine-tests"
   qf_fresh_prefix "$wine_prefix"
   qf_on_exit "qf_stop_prefix '$wine_prefix'"
-  run_layer wine 20m env WINEPREFIX="$wine_prefix" bash -c 'cd build/win64 && exec "$WINE" wine_tests.exe'
+  # One server for the whole layer, each test a process of its own; the first start of a new prefix
+  # is slow, so it happens here rather than inside the first test's time limit.
+  WINEPREFIX="$wine_prefix" "$WINESERVER" -p
+  WINEPREFIX="$wine_prefix" timeout 300 "$WINE" build/win64/wine_tests.exe --gtest_list_tests >/dev/null 2>&1 || true
+  run_ctest wine 20m win64 WINEPREFIX="$wine_prefix"
 fi
 
 # Short runs: the fuzzer for half a minute over its corpus and the replayed crashes, the benchmark

@@ -11,11 +11,10 @@
 #include <cstdio>
 #include <string>
 
+#include "ConsoleUi.h"
 #include "toolkit/TZipMaster.h"
 #include "win32/Utf.h"
 #include "win32/Win32FileSystem.h"
-
-#include "../ConsoleUi.h"
 
 namespace {
 

@@ -29,25 +29,25 @@ class RegistryApi {
   virtual ~RegistryApi() = default;
 
   // Opens an existing key below `parent` with full access (KEY_ALL_ACCESS).
-  virtual long OpenKey(RegKey parent, const std::string& path, RegKey& opened) = 0;
+  [[nodiscard]] virtual long OpenKey(RegKey parent, const std::string& path, RegKey& opened) = 0;
   // Opens the key or creates it, with every missing key above it; non-volatile, full access.
-  virtual long CreateKey(RegKey parent, const std::string& path, RegKey& opened) = 0;
+  [[nodiscard]] virtual long CreateKey(RegKey parent, const std::string& path, RegKey& opened) = 0;
   virtual void CloseKey(RegKey key) = 0;
 
   // Reads a whole value: its type and its bytes. Text types (REG_SZ, REG_EXPAND_SZ) come as
   // UTF-8 bytes with their terminating zero byte, exactly as the ANSI call would hand them over;
   // other types come as stored. A value stored with no data gives an empty `data`.
-  virtual long QueryValue(RegKey key, const std::string& name, std::uint32_t& type,
-                          std::vector<std::uint8_t>& data) = 0;
+  [[nodiscard]] virtual long QueryValue(RegKey key, const std::string& name, std::uint32_t& type,
+                                        std::vector<std::uint8_t>& data) = 0;
   // Writes a value, replacing one of that name whatever its type. Text data is UTF-8 with its zero byte.
-  virtual long SetValue(RegKey key, const std::string& name, std::uint32_t type,
-                        const std::vector<std::uint8_t>& data) = 0;
+  [[nodiscard]] virtual long SetValue(RegKey key, const std::string& name, std::uint32_t type,
+                                      const std::vector<std::uint8_t>& data) = 0;
 
   // Deletes a key that has no subkeys.
-  virtual long DeleteKey(RegKey parent, const std::string& path) = 0;
-  virtual long CountSubkeys(RegKey key, std::uint32_t& count) = 0;
+  [[nodiscard]] virtual long DeleteKey(RegKey parent, const std::string& path) = 0;
+  [[nodiscard]] virtual long CountSubkeys(RegKey key, std::uint32_t& count) = 0;
   // The name of the subkey at `index`; kErrorNoMoreItems past the end.
-  virtual long EnumKey(RegKey key, std::uint32_t index, std::string& name) = 0;
+  [[nodiscard]] virtual long EnumKey(RegKey key, std::uint32_t index, std::string& name) = 0;
 };
 
 }  // namespace qf

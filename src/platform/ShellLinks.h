@@ -14,7 +14,7 @@ class PersistableLink {
  public:
   virtual ~PersistableLink() = default;
   // Asks the object for IPersistFile; Save needs it.
-  virtual long QueryPersistFile() = 0;
+  [[nodiscard]] virtual long QueryPersistFile() = 0;
   // IPersistFile::Save(path, remember = TRUE).
   virtual long Save(const std::string& linkFile) = 0;
 };
@@ -37,8 +37,8 @@ class ShellLinks {
  public:
   virtual ~ShellLinks() = default;
   // CoCreateInstance; `object` is set only on success.
-  virtual long CreateShellLink(std::unique_ptr<ShellLinkObject>& object) = 0;
-  virtual long CreateInternetShortcut(std::unique_ptr<InternetShortcutObject>& object) = 0;
+  [[nodiscard]] virtual long CreateShellLink(std::unique_ptr<ShellLinkObject>& object) = 0;
+  [[nodiscard]] virtual long CreateInternetShortcut(std::unique_ptr<InternetShortcutObject>& object) = 0;
 };
 
 }  // namespace qf

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/WriteBuffer.h"
+
 namespace qf {
 namespace {
 
@@ -62,62 +64,42 @@ class PosixInput : public InputFile {
   std::uint64_t size_;
 };
 
-// Small writes gather in a buffer; large ones go straight to the file.
-class PosixOutput : public OutputFile {
- public:
-  explicit PosixOutput(int fd) : fd_(fd) { buffer_.reserve(kBuffer); }
-  ~PosixOutput() override { Close(); }
-
-  bool Write(const void* data, std::size_t count) override {
-    if (fd_ < 0 || failed_) return false;
-    const auto* bytes = static_cast<const char*>(data);
-    if (buffer_.size() + count <= kBuffer) {
-      buffer_.insert(buffer_.end(), bytes, bytes + count);
-      return true;
-    }
-    if (!Flush()) return false;
-    if (count < kBuffer) {
-      buffer_.insert(buffer_.end(), bytes, bytes + count);
-      return true;
-    }
-    return WriteAll(bytes, count);
-  }
-
-  bool Close() override {
-    if (fd_ < 0) return !failed_;
-    const bool flushed = Flush();
-    const bool closed = close(fd_) == 0;
-    fd_ = -1;
-    failed_ = failed_ || !flushed || !closed;
-    return !failed_;
-  }
-
- private:
-  static constexpr std::size_t kBuffer = 64 * 1024;
-
-  bool Flush() {
-    const bool ok = WriteAll(buffer_.data(), buffer_.size());
-    buffer_.clear();
-    return ok;
-  }
-
-  bool WriteAll(const char* data, std::size_t count) {
+// Hands all of a piece to the file, whatever write() takes at a time.
+struct WriteAllTo {
+  int fd;
+  bool operator()(const std::uint8_t* data, std::size_t count) const {
     while (count > 0) {
-      const ssize_t n = write(fd_, data, count);
+      const ssize_t n = write(fd, data, count);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        failed_ = true;
-        return false;
-      }
+      if (n <= 0) return false;
       data += n;
       count -= static_cast<std::size_t>(n);
     }
     return true;
   }
+};
 
+class PosixOutput : public OutputFile {
+ public:
+  explicit PosixOutput(int fd) : fd_(fd) {}
+  ~PosixOutput() override { Close(); }
+
+  bool Write(const void* data, std::size_t count) override {
+    return fd_ >= 0 && buffer_.Write(data, count, WriteAllTo{fd_});
+  }
+
+  bool Close() override {
+    if (fd_ < 0) return !buffer_.Failed() && !closeFailed_;
+    const bool flushed = buffer_.Flush(WriteAllTo{fd_});
+    closeFailed_ = close(fd_) != 0;
+    fd_ = -1;
+    return flushed && !closeFailed_;
+  }
+
+ private:
   int fd_;
-  bool failed_ = false;
-  std::vector<char> buffer_;
+  bool closeFailed_ = false;
+  WriteBuffer buffer_;
 };
 
 }  // namespace

@@ -5,8 +5,7 @@ namespace qf {
 namespace {
 
 bool FolderExists(FileSystem& files, const std::string& path) {
-  const std::uint32_t attributes = files.Attributes(path);
-  return attributes != kInvalidAttributes && (attributes & kAttrDirectory) != 0;
+  return IsFolderAttributes(files.Attributes(path));
 }
 
 // The path up to and including its last "\" or ":"; empty when it has neither.

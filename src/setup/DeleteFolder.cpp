@@ -1,23 +1,10 @@
 #include "setup/Routines.h"
 #include "setup/Texts.h"
+#include "toolkit/ScopeGuard.h"
 
 namespace qf {
 
 namespace {
-
-// Removes the folder itself when DeleteFolder leaves, whichever way it leaves; the removal fails,
-// silently, when anything stayed inside.
-class RemoveWhenDone {
- public:
-  RemoveWhenDone(FileSystem& files, const std::string& folder) : files_(files), folder_(folder) {}
-  ~RemoveWhenDone() { files_.RemoveFolder(folder_); }
-  RemoveWhenDone(const RemoveWhenDone&) = delete;
-  RemoveWhenDone& operator=(const RemoveWhenDone&) = delete;
-
- private:
-  FileSystem& files_;
-  const std::string& folder_;
-};
 
 bool IsDotEntry(const std::string& name) { return name == "." || name == ".."; }
 
@@ -29,7 +16,9 @@ void DeleteFolder(FileSystem& files, Ui& ui, const std::string& folder) {
   if (folder.size() == 2 && CharFromRight(folder, 1) == ':') return;
   if (CharFromRight(folder, 1) == '\\') return;
 
-  const RemoveWhenDone removeFolder(files, folder);
+  // The folder itself goes when DeleteFolder leaves, whichever way it leaves; the removal fails,
+  // silently, when anything stayed inside.
+  const ScopeExit removeFolder([&] { files.RemoveFolder(folder); });
   // Declared after the guard, so the listing is closed before the folder is removed.
   const auto listing = files.ListFolder(folder + "\\*.*");
   if (!listing) return;

@@ -5,6 +5,7 @@
 #include "setup/Settings.h"
 #include "setup/TForm1.h"
 #include "setup/Texts.h"
+#include "toolkit/ScopeGuard.h"
 #include "toolkit/TRegistry.h"
 
 namespace qf {
@@ -69,9 +70,12 @@ void TForm1::imgInstalar1Click(TControl&) {
   ZipMaster1.ExtrBaseDir = installFolder;
   // The extraction makes the installation folder the current one; take it back, or an
   // uninstall in this same run could not remove that folder.
-  const std::string currentFolder = platform_.files.CurrentFolder();
-  const bool extracted = ZipMaster1.RunExtraction();
-  platform_.files.SetCurrentFolder(currentFolder);
+  bool extracted = false;
+  {
+    const ScopeExit giveBackFolder(
+        [this, folder = platform_.files.CurrentFolder()] { platform_.files.SetCurrentFolder(folder); });
+    extracted = ZipMaster1.RunExtraction();
+  }
   DeleteFolder(platform_.files, platform_.ui, tempFolder);
 
   if (!extracted) {
@@ -88,7 +92,8 @@ void TForm1::imgInstalar1Click(TControl&) {
   const std::string game = installFolder + "\\quillfen.exe";
   const Shortcut shortcuts[] = {
       {menuFolder + "\\Jugar.lnk", game, installFolder, "Jugar Quillfen", texts::kShortcutGameFailed},
-      {desktopFolder + "\\Quillfen.lnk", game, installFolder, "Jugar Quillfen", texts::kShortcutDesktopFailed},
+      {desktopFolder + "\\Quillfen.lnk", game, installFolder, "Jugar Quillfen",
+       texts::kShortcutDesktopFailed},
       {menuFolder + "\\Ayuda.lnk", installFolder + "\\leeme.htm", installFolder, "Ayuda del juego",
        texts::kShortcutHelpFailed},
       {menuFolder + "\\visitar " + kMakerSiteHost + ".lnk", kMakerSiteUrl, "",

@@ -1,11 +1,21 @@
 #pragma once
 // The installer's one window: its elements, its looks, and the handlers of its events.
+//
+// Where each part lives:
+//   TForm1.cpp              the elements and their handlers wired up; imgSalir1Click (Exit);
+//                           the window operations (ShowInstalledLook ... EnterUninstallBusyLook)
+//   FormCreate.cpp          FormCreate: the installed-or-not check at start
+//   InstallSequence.cpp     imgInstalar1Click: the install sequence
+//   UninstallSequence.cpp   imgDesinstalar1Click: the uninstall sequence
+//   ExtractionEvents.cpp    ZipMaster1Progress and ZipMaster1Message: the gauge and the messages
+//                           while unpacking (the gauge's arithmetic is in ProgressPosition.cpp)
 
 #include <cstdint>
 #include <string>
 
 #include "platform/Platform.h"
 #include "toolkit/Controls.h"
+#include "toolkit/TForm.h"
 #include "toolkit/TZipMaster.h"
 
 namespace qf {
@@ -18,7 +28,9 @@ class TForm1 : public TForm {
   TForm1(FormHost& host, Platform& platform);
 
   // The window-created event: runs once all elements exist, before the window is first shown.
-  void Created() { RunGuarded([this] { FormCreate(); }); }
+  void Created() {
+    RunGuarded([this] { FormCreate(); });
+  }
 
   // Stacking order, bottom first. (Declared in this order so that they register in it.)
   TCoolForm CoolForm1;
@@ -56,16 +68,16 @@ class TForm1 : public TForm {
   void LeaveInstallBusyLookUnfinished();
   void EnterUninstallBusyLook();
 
+ private:
+  friend struct TForm1Inspector;  // the tests read the running totals
+
+  void SetTextAndRepaint(TLabel& label, const std::string& text);
+
+  // The running totals of the extraction's progress reports; only ZipMaster1Progress uses them.
   std::int64_t TotalBytes = 0;
   std::int64_t DoneBytes = 0;
 
- private:
-  void SetTextAndRepaint(TLabel& label, const std::string& text);
-
   Platform& platform_;
 };
-
-// The gauge position for DoneBytes of TotalBytes, on the 1..10001 scale of the extraction.
-std::int64_t ProgressPosition(std::int64_t doneBytes, std::int64_t totalBytes);
 
 }  // namespace qf

@@ -1,9 +1,11 @@
 #pragma once
-// Every text the user sees, character for character. UTF-8.
+// Every text the user sees, character for character. UTF-8. The archive component's own texts
+// live with it (toolkit/ZipTexts.h) and are part of this set.
 
 #include <string>
 
 #include "setup/Settings.h"
+#include "toolkit/ZipTexts.h"
 
 namespace qf::texts {
 
@@ -32,23 +34,5 @@ inline constexpr const char* kShortcutSiteFailed = "No se ha podido crear el acc
 inline constexpr const char* kUninstallFailed = "Imposible desinstalar el juego.";
 inline constexpr const char* kRegistryUpdateFailed = "Imposible actualizar el registro de windows.";
 inline constexpr const char* kUninstalled = "El juego ha sido desinstalado";
-
-inline constexpr const char* kZipNotSpecified = "Error - archivo zip no especificado!";
-inline constexpr const char* kNotAZip = "Este no es un archivo Zip válido";
-inline constexpr const char* kErrorMsgPrefix = "Error Msg: ";
-
-// Why an archive entry was not extracted; the entry's name follows.
-inline constexpr const char* kZipEntryUnsafeName = "Nombre no permitido, quedaría fuera de la carpeta de destino: ";
-inline constexpr const char* kZipEntryEncrypted = "Entrada cifrada, no se puede extraer: ";
-inline constexpr const char* kZipEntryUnsupportedMethod = "Método de compresión no admitido en la entrada: ";
-inline constexpr const char* kZipEntryBadLocalHeader = "Cabecera local dañada en la entrada: ";
-inline constexpr const char* kZipEntryTruncated = "Archivo zip incompleto en la entrada: ";
-inline constexpr const char* kZipEntryDataError = "Datos comprimidos dañados en la entrada: ";
-inline constexpr const char* kZipEntryCrcMismatch = "Error de CRC en la entrada: ";
-inline constexpr const char* kZipEntrySizeMismatch = "Tamaño incorrecto en la entrada: ";
-inline constexpr const char* kZipEntryReadFailed = "Error de lectura del archivo zip en la entrada: ";
-inline constexpr const char* kZipEntryCannotMakeFolder = "No se puede crear la carpeta de la entrada: ";
-inline constexpr const char* kZipEntryCannotCreateFile = "No se puede crear el archivo de la entrada: ";
-inline constexpr const char* kZipEntryCannotWriteFile = "No se puede escribir el archivo de la entrada: ";
 
 }  // namespace qf::texts

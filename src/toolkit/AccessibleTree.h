@@ -1,31 +1,16 @@
 #pragma once
-// The form as a screen reader is to see it: every element but the background, in stacking order,
-// each with a role, a name, a value and its states. The window host answers the system's
-// accessibility queries from this and raises the system's events when it changes.
+// The form as a screen reader is to see it (AccessibleElement, platform/FormView.h): every element
+// but the background, in stacking order, each with a role, a name, a value and its states. The
+// window host answers the system's accessibility queries from this.
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-#include "toolkit/Controls.h"
+#include "platform/FormView.h"
+#include "toolkit/TForm.h"
 
 namespace qf {
-
-enum class AccessibleRole { PushButton, ProgressBar, StaticText };
-
-struct AccessibleElement {
-  // 1, 2, ...: the element's child id, stable for the window's life.
-  int childId = 0;
-  std::size_t index = 0;  // in the form's stacking order
-  AccessibleRole role = AccessibleRole::StaticText;
-  std::string name;   // UTF-8: a button's text, a label's shown text
-  std::string value;  // the gauge's percentage as it is drawn, "37%"; empty otherwise
-  bool invisible = false;
-  bool unavailable = false;  // a greyed button: disabled, or without a click handler
-  bool focusable = false;    // a live button
-  bool focused = false;      // the form's focused button
-  Rect bounds;               // client coordinates
-};
 
 // The elements of the form, child id 1 first. The background is not one: it is the window itself.
 std::vector<AccessibleElement> AccessibleElements(const TForm& form);

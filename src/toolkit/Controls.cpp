@@ -1,16 +1,19 @@
 #include "toolkit/Controls.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <exception>
 #include <utility>
 
-#include "toolkit/ErrorReport.h"
+#include "toolkit/TForm.h"
 
 namespace qf {
 
 TControl::TControl(TForm& owner, std::string name, ControlKind kind, Rect bounds, bool visible, bool enabled)
-    : owner_(owner), name_(std::move(name)), kind_(kind), bounds_(bounds), visible_(visible), enabled_(enabled) {
+    : owner_(owner),
+      name_(std::move(name)),
+      kind_(kind),
+      bounds_(bounds),
+      visible_(visible),
+      enabled_(enabled) {
   owner_.Register(*this);
 }
 
@@ -36,6 +39,13 @@ void TControl::SetVisible(bool visible) {
 
 void TControl::Repaint() { owner_.Host().RepaintNow(bounds_); }
 
+void TControl::Describe(ElementView& view) const {
+  view.kind = kind_;
+  view.bounds = bounds_;
+  view.visible = visible_;
+  view.enabled = enabled_;
+}
+
 void TControl::TakePlaceOf(const TControl& other) {
   SetLeft(other.Left());
   SetTop(other.Top());
@@ -45,6 +55,11 @@ TImage::TImage(TForm& owner, std::string name, PictureId picture, Rect bounds, b
                ControlKind kind)
     : TControl(owner, std::move(name), kind, bounds, visible, enabled), picture_(picture) {
   cursor = Cursor::HandPoint;
+}
+
+void TImage::Describe(ElementView& view) const {
+  TControl::Describe(view);
+  view.picture = picture_;
 }
 
 TCoolForm::TCoolForm(TForm& owner, std::string name, Rect bounds)
@@ -69,6 +84,12 @@ void TLabel::SetCaption(const std::string& caption) {
   if (changed) Owner().Announce(*this, ElementChange::Text);
 }
 
+void TLabel::Describe(ElementView& view) const {
+  TControl::Describe(view);
+  view.font = font_;
+  view.caption = caption_;
+}
+
 TGauge::TGauge(TForm& owner, std::string name, Rect bounds, bool visible)
     : TControl(owner, std::move(name), ControlKind::Gauge, bounds, visible, true) {}
 
@@ -83,8 +104,10 @@ int TGauge::PercentDone() const {
 }
 
 void TGauge::SetProgress(std::int64_t value) {
-  if (value < min_) value = min_;
-  else if (value > max_) value = max_;
+  if (value < min_)
+    value = min_;
+  else if (value > max_)
+    value = max_;
   if (value == progress_) return;
   const int before = PercentDone();
   progress_ = value;
@@ -102,121 +125,11 @@ void TGauge::SetMaxValue(std::int64_t value) {
   if (PercentDone() != before) Owner().Announce(*this, ElementChange::Value);
 }
 
-TForm::TForm(FormHost& host, Ui& ui, int clientWidth, int clientHeight)
-    : host_(host), ui_(ui), width_(clientWidth), height_(clientHeight) {}
-
-void TForm::Click(TControl& control) {
-  if (control.Visible() && control.Enabled()) RunGuarded(control.OnClick);
-}
-
-void TForm::RunGuarded(const std::function<void()>& handler) {
-  if (!handler) return;
-  try {
-    handler();
-  } catch (const std::exception& error) {
-    ui_.ShowErrorReport(ErrorReportText(error.what()));
-  }
-}
-
-bool TForm::IsLive(const TControl& control) const {
-  return control.Kind() == ControlKind::Image && control.Visible() && control.Enabled() &&
-         static_cast<bool>(control.OnClick);
-}
-
-std::vector<TControl*> TForm::TabOrder() const {
-  std::vector<TControl*> order;
-  for (TControl* control : controls_)
-    if (IsLive(*control)) order.push_back(control);
-  return order;
-}
-
-TControl* TForm::Focused() const {
-  if (focused_ && IsLive(*focused_)) return focused_;
-  for (TControl* control : controls_)
-    if (IsLive(*control)) return control;
-  return nullptr;
-}
-
-void TForm::SetFocus(TControl& control) {
-  if (!IsLive(control)) return;
-  focused_ = &control;
-  FocusMayHaveMoved();
-}
-
-bool TForm::KeyDown(Key key, bool shift) {
-  keyboardUsed_ = true;
-  FocusMayHaveMoved();
-  switch (key) {
-    case Key::Tab: {
-      const std::vector<TControl*> order = TabOrder();
-      if (order.empty()) return false;
-      const auto at = std::find(order.begin(), order.end(), Focused());
-      const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(order.size());
-      const std::ptrdiff_t next = ((at - order.begin()) + (shift ? count - 1 : 1)) % count;
-      SetFocus(*order[static_cast<std::size_t>(next)]);
-      return true;
-    }
-    case Key::Enter:
-    case Key::Space: {
-      TControl* focused = Focused();
-      if (!focused) return false;
-      Click(*focused);
-      return true;
-    }
-    case Key::Escape:
-      if (!cancelControl || !IsLive(*cancelControl)) return false;
-      Click(*cancelControl);
-      return true;
-  }
-  return false;
-}
-
-void TForm::SetWindowFocused(bool focused) {
-  windowFocused_ = focused;
-  FocusMayHaveMoved();
-}
-
-void TForm::SetKeyboardCuesAlways(bool always) {
-  cuesAlways_ = always;
-  FocusMayHaveMoved();
-}
-
-const TControl* TForm::FocusMarkOn() const {
-  return windowFocused_ && (cuesAlways_ || keyboardUsed_) ? Focused() : nullptr;
-}
-
-Rect TForm::FocusMarkRect(const TControl& control) {
-  const Rect b = control.BoundsRect();
-  return {b.left - 1, b.top - 1, b.width + 2, b.height + 2};
-}
-
-void TForm::Announce(const TControl& control, ElementChange change) {
-  const auto at = std::find(controls_.begin(), controls_.end(), &control);
-  if (at != controls_.end()) host_.ElementChanged(static_cast<std::size_t>(at - controls_.begin()), change);
-}
-
-void TForm::FocusMayHaveMoved() {
-  const TControl* focus = windowFocused_ ? Focused() : nullptr;
-  if (focus != announcedFocus_) {
-    announcedFocus_ = focus;
-    if (focus) Announce(*focus, ElementChange::Focus);
-  }
-
-  const TControl* on = FocusMarkOn();
-  const Rect rect = on ? FocusMarkRect(*on) : Rect{};
-  if (on == markOn_ && rect == markRect_) return;
-  if (!markRect_.Empty()) host_.Invalidate(markRect_);
-  if (!rect.Empty()) host_.Invalidate(rect);
-  markOn_ = on;
-  markRect_ = rect;
-}
-
-TControl* TForm::ControlAt(int x, int y) const {
-  for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
-    TControl* control = *it;
-    if (control->Visible() && control->Enabled() && control->BoundsRect().Contains(x, y)) return control;
-  }
-  return nullptr;
+void TGauge::Describe(ElementView& view) const {
+  TControl::Describe(view);
+  view.percent = PercentDone();
+  view.fore = ForeColor;
+  view.back = BackColor;
 }
 
 }  // namespace qf

@@ -1,25 +1,18 @@
 #pragma once
 // Windowless elements of a form, as the window toolkit offered them: picture buttons, labels,
-// the gauge and the shaped background. The form owns them in stacking order, paints them from
-// the bottom up and asks them from the top down which one is under the mouse.
+// the gauge and the shaped background. The form (TForm.h) owns them in stacking order.
 
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
-#include "platform/Ui.h"
-#include "toolkit/FormHost.h"
-#include "toolkit/Geometry.h"
+#include "platform/FormHost.h"
+#include "platform/FormView.h"
+#include "platform/Geometry.h"
 
 namespace qf {
 
 class TForm;
-
-enum class Cursor { Arrow, HandPoint };
-enum class ControlKind { Background, Image, Gauge, Label };
-// The keys the form answers; everything else is left to the system.
-enum class Key { Tab, Enter, Space, Escape };
 
 class TControl {
  public:
@@ -48,6 +41,9 @@ class TControl {
   // Gives this element `other`'s left, then its top.
   void TakePlaceOf(const TControl& other);
 
+  // The element as the window paints it.
+  virtual void Describe(ElementView& view) const;
+
   Cursor cursor = Cursor::Arrow;
   std::function<void()> OnClick;  // empty: the element has no click handler
   // What a screen reader calls a picture button or the gauge (a label is named by its text).
@@ -66,19 +62,13 @@ class TControl {
   bool enabled_;
 };
 
-enum class PictureId : std::uint8_t {
-  Background,
-  Instalar, InstalarGris,
-  Desinstalar, DesinstalarGris,
-  Salir, SalirGris,
-};
-
 // A picture drawn opaque at its natural size; the element's size is the picture's.
 class TImage : public TControl {
  public:
   TImage(TForm& owner, std::string name, PictureId picture, Rect bounds, bool visible, bool enabled,
          ControlKind kind = ControlKind::Image);
   PictureId Picture() const { return picture_; }
+  void Describe(ElementView& view) const override;
 
  private:
   PictureId picture_;
@@ -98,6 +88,7 @@ class TLabel : public TControl {
   FontKind Font() const { return font_; }
   // New text; the area of the old and the new text is marked for painting.
   void SetCaption(const std::string& caption);
+  void Describe(ElementView& view) const override;
 
  private:
   FontKind font_;
@@ -118,6 +109,7 @@ class TGauge : public TControl {
   void SetProgress(std::int64_t value);
   // Lowers Progress to the new maximum if needed; repaints at once when the maximum changed.
   void SetMaxValue(std::int64_t value);
+  void Describe(ElementView& view) const override;
 
   Color ForeColor{73, 73, 73};
   Color BackColor{174, 0, 0};
@@ -126,85 +118,6 @@ class TGauge : public TControl {
   std::int64_t min_ = 0;
   std::int64_t max_ = 100;
   std::int64_t progress_ = 0;
-};
-
-class TForm {
- public:
-  TForm(FormHost& host, Ui& ui, int clientWidth, int clientHeight);
-  virtual ~TForm() = default;
-  TForm(const TForm&) = delete;
-  TForm& operator=(const TForm&) = delete;
-
-  FormHost& Host() { return host_; }
-  int ClientWidth() const { return width_; }
-  int ClientHeight() const { return height_; }
-  Rect ClientRect() const { return {0, 0, width_, height_}; }
-
-  // In stacking order, bottom first.
-  const std::vector<TControl*>& Controls() const { return controls_; }
-  // The topmost visible, enabled element under the point, or null.
-  TControl* ControlAt(int x, int y) const;
-  // Paints the whole window at once.
-  void RepaintAll() { host_.RepaintNow(ClientRect()); }
-  void Close() { host_.Close(); }
-
-  // Runs the element's click handler. An error escaping it goes to the default error report,
-  // and the window stays as the handler left it.
-  void Click(TControl& control);
-  // Runs any handler of the form the same way.
-  void RunGuarded(const std::function<void()>& handler);
-
-  // --- Keyboard ---
-  // The live picture buttons (visible, enabled, with a click handler) in stacking order: the
-  // tab order. Empty while a sequence runs.
-  std::vector<TControl*> TabOrder() const;
-  // The button with the focus: the one last given it while it is live, else the first of the tab
-  // order; null while no button is live. So the focus follows a look's change to the button that
-  // takes the place, and comes back once a sequence ends.
-  TControl* Focused() const;
-  void SetFocus(TControl& control);
-  // Tab and Shift+Tab move the focus round the tab order; Enter and Space click the focused
-  // button, through Click as a mouse click does; Esc clicks `cancelControl` when it is live.
-  // Any of them makes the focus mark show. Gives false when the key did nothing.
-  bool KeyDown(Key key, bool shift = false);
-  // The button Esc presses (Exit), or null.
-  TControl* cancelControl = nullptr;
-
-  // The focus mark: a gold outline one pixel outside the focused button. It shows while the
-  // window has the keyboard focus, and either the system always shows keyboard cues or the
-  // keyboard has been used in this window (as the system's own buttons do).
-  void SetWindowFocused(bool focused);
-  void SetKeyboardCuesAlways(bool always);
-  // The focused button while its mark shows, else null.
-  const TControl* FocusMarkOn() const;
-  // Where the mark of a button is drawn.
-  static Rect FocusMarkRect(const TControl& control);
-
-  // Tells the window that the element changed in a way a screen reader speaks.
-  void Announce(const TControl& control, ElementChange change);
-
- private:
-  friend class TControl;
-  void Register(TControl& control) { controls_.push_back(&control); }
-  bool IsLive(const TControl& control) const;
-  // After any change of the elements: marks the old and the new focus mark for painting when
-  // the mark moved, came or went.
-  void FocusMayHaveMoved();
-
-  FormHost& host_;
-  Ui& ui_;
-  int width_;
-  int height_;
-  std::vector<TControl*> controls_;
-  TControl* focused_ = nullptr;
-  bool windowFocused_ = false;
-  bool cuesAlways_ = false;
-  bool keyboardUsed_ = false;
-  // The mark as last marked for painting: on which button, where.
-  const TControl* markOn_ = nullptr;
-  Rect markRect_;
-  // The focus as last told to screen readers; null while the window has no keyboard focus.
-  const TControl* announcedFocus_ = nullptr;
 };
 
 }  // namespace qf

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "setup/Texts.h"
+#include "toolkit/ScopeGuard.h"
+#include "toolkit/ZipTexts.h"
 #include "toolkit/zip/EntryName.h"
 #include "toolkit/zip/ZipDirectory.h"
 #include "toolkit/zip/ZipExtractor.h"
@@ -92,10 +93,7 @@ std::unique_ptr<ZipArchive> TZipMaster::ReadDirectory(InputFile& file) {
 bool TZipMaster::RunExtraction() {
   if (running_) return false;
   running_ = true;
-  struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{running_};
+  const ScopeExit done([this] { running_ = false; });
 
   std::unique_ptr<InputFile> file;
   if (!zipFilename_.empty()) file = files_.OpenForRead(zipFilename_);
@@ -111,9 +109,7 @@ bool TZipMaster::RunExtraction() {
 
   std::string base;
   if (!ExtrBaseDir.empty()) {
-    const std::uint32_t attributes = files_.Attributes(ExtrBaseDir);
-    if (attributes != kInvalidAttributes && (attributes & kAttrDirectory) != 0 &&
-        files_.SetCurrentFolder(ExtrBaseDir)) {
+    if (IsFolderAttributes(files_.Attributes(ExtrBaseDir)) && files_.SetCurrentFolder(ExtrBaseDir)) {
       base = files_.CurrentFolder();  // absolute, whatever form the name was given in
     }
   }

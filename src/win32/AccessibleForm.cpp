@@ -58,7 +58,7 @@ LONG MsaaState(const AccessibleElement& element, bool windowFocused) {
   return state;
 }
 
-AccessibleForm::AccessibleForm(HWND window, TForm& form) : window_(window), form_(&form) {
+AccessibleForm::AccessibleForm(HWND window, FormView& form) : window_(window), form_(&form) {
   if (FAILED(CreateStdAccessibleObject(window, OBJID_CLIENT, __uuidof(IAccessible),
                                        reinterpret_cast<void**>(&standard_))))
     standard_ = nullptr;
@@ -81,7 +81,7 @@ AccessibleForm::Target AccessibleForm::Look(const VARIANT& child) const {
   if (child.vt != VT_I4) return {E_INVALIDARG};
   target.self = child.lVal == CHILDID_SELF;
   if (target.self) return target;
-  const std::vector<AccessibleElement> elements = AccessibleElements(*form_);
+  const std::vector<AccessibleElement> elements = form_->AccessibleElements();
   if (child.lVal < 1 || child.lVal > static_cast<long>(elements.size())) return {E_INVALIDARG};
   target.element = elements[static_cast<std::size_t>(child.lVal - 1)];
   return target;
@@ -134,7 +134,7 @@ HRESULT AccessibleForm::get_accParent(IDispatch** parent) {
 HRESULT AccessibleForm::get_accChildCount(long* count) {
   if (!count) return E_POINTER;
   if (!form_) return RPC_E_DISCONNECTED;
-  *count = static_cast<long>(AccessibleElements(*form_).size());
+  *count = static_cast<long>(form_->AccessibleElements().size());
   return S_OK;
 }
 
@@ -223,7 +223,7 @@ HRESULT AccessibleForm::get_accFocus(VARIANT* child) {
   VariantInit(child);
   if (!form_) return RPC_E_DISCONNECTED;
   if (GetFocus() != window_) return S_FALSE;
-  for (const AccessibleElement& element : AccessibleElements(*form_))
+  for (const AccessibleElement& element : form_->AccessibleElements())
     if (element.focused) {
       SetId(child, element.childId);
       return S_OK;
@@ -252,7 +252,7 @@ HRESULT AccessibleForm::accSelect(long flags, VARIANT child) {
   if (!(flags & SELFLAG_TAKEFOCUS)) return E_INVALIDARG;
   if (!target.self && !target.element.focusable) return E_INVALIDARG;
   SetFocus(window_);
-  if (!target.self) form_->SetFocus(*form_->Controls()[target.element.index]);
+  if (!target.self) form_->FocusElement(target.element.index);
   return S_OK;
 }
 
@@ -280,7 +280,7 @@ HRESULT AccessibleForm::accNavigate(long direction, VARIANT start, VARIANT* end)
   VariantInit(end);
   const Target target = Look(start);
   if (FAILED(target.status)) return target.status;
-  const long count = static_cast<long>(AccessibleElements(*form_).size());
+  const long count = static_cast<long>(form_->AccessibleElements().size());
   long to = 0;
   if (target.self) {
     if (direction == NAVDIR_FIRSTCHILD)
@@ -311,7 +311,7 @@ HRESULT AccessibleForm::accHitTest(long x, long y, VARIANT* child) {
   GetClientRect(window_, &client);
   if (!PtInRect(&client, point)) return S_FALSE;
   // The topmost shown element, greyed ones included: a reader tells what is seen there.
-  const std::vector<AccessibleElement> elements = AccessibleElements(*form_);
+  const std::vector<AccessibleElement> elements = form_->AccessibleElements();
   for (auto it = elements.rbegin(); it != elements.rend(); ++it)
     if (!it->invisible && it->bounds.Contains(point.x, point.y)) {
       SetId(child, it->childId);

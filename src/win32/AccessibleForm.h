@@ -7,8 +7,7 @@
 #include <oleacc.h>
 #include <windows.h>
 
-#include "toolkit/AccessibleTree.h"
-#include "toolkit/Controls.h"
+#include "platform/FormView.h"
 
 namespace qf {
 
@@ -19,7 +18,7 @@ constexpr UINT kAccessiblePressMessage = WM_APP + 13;
 class AccessibleForm final : public IAccessible {
  public:
   // Starts with one reference, the caller's.
-  AccessibleForm(HWND window, TForm& form);
+  AccessibleForm(HWND window, FormView& form);
   AccessibleForm(const AccessibleForm&) = delete;
   AccessibleForm& operator=(const AccessibleForm&) = delete;
 
@@ -75,7 +74,7 @@ class AccessibleForm final : public IAccessible {
 
   LONG references_ = 1;
   HWND window_;
-  TForm* form_;
+  FormView* form_;
   // The system's own object for the client area: parent and window-wide navigation.
   IAccessible* standard_ = nullptr;
 };

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "../../resources/ResourceIds.h"
+#include "ResourceIds.h"
 #include "win32/Utf.h"
 
 namespace qf {
@@ -158,17 +158,18 @@ Size FormPainter::TextExtent(FontKind font, const std::string& text) const {
   return {extent.right - extent.left, extent.bottom - extent.top};
 }
 
-void FormPainter::PaintPicture(HDC dc, const TImage& image) const {
-  const Picture& picture = pictures_[static_cast<size_t>(image.Picture())];
+void FormPainter::PaintPicture(HDC dc, const ElementView& image) const {
+  const Picture& picture = pictures_[static_cast<size_t>(image.picture)];
+  const Rect& at = image.bounds;
   if (!picture.bitmap) return;
   gdi::MemoryDc pictureDc(dc);
   if (!pictureDc) return;
   gdi::Selection selectPicture(pictureDc.Get(), picture.bitmap.Get());
   // Natural size from the top-left corner, cut to the element.
-  const int width = std::min(picture.width, image.Width());
-  const int height = std::min(picture.height, image.Height());
+  const int width = std::min(picture.width, at.width);
+  const int height = std::min(picture.height, at.height);
   if (!picture.mask) {
-    BitBlt(dc, image.Left(), image.Top(), width, height, pictureDc.Get(), 0, 0, SRCCOPY);
+    BitBlt(dc, at.left, at.top, width, height, pictureDc.Get(), 0, 0, SRCCOPY);
     return;
   }
   gdi::MemoryDc maskDc(dc);
@@ -177,25 +178,25 @@ void FormPainter::PaintPicture(HDC dc, const TImage& image) const {
   // Monochrome to colour: the ground's 1 bits become white (AND keeps), the rest black (AND clears).
   const COLORREF oldText = SetTextColor(dc, RGB(0, 0, 0));
   const COLORREF oldBack = SetBkColor(dc, RGB(255, 255, 255));
-  BitBlt(dc, image.Left(), image.Top(), width, height, maskDc.Get(), 0, 0, SRCAND);
-  BitBlt(dc, image.Left(), image.Top(), width, height, pictureDc.Get(), 0, 0, SRCPAINT);
+  BitBlt(dc, at.left, at.top, width, height, maskDc.Get(), 0, 0, SRCAND);
+  BitBlt(dc, at.left, at.top, width, height, pictureDc.Get(), 0, 0, SRCPAINT);
   SetTextColor(dc, oldText);
   SetBkColor(dc, oldBack);
 }
 
-void FormPainter::PaintLabel(HDC dc, const TLabel& label) const {
-  const std::wstring text = Widen(label.Caption());
+void FormPainter::PaintLabel(HDC dc, const ElementView& label) const {
+  const std::wstring text = Widen(label.caption);
   if (text.empty()) return;
-  gdi::Selection selectFont(dc, FontOf(label.Font()));
+  gdi::Selection selectFont(dc, FontOf(label.font));
   const int oldMode = SetBkMode(dc, TRANSPARENT);
-  const COLORREF oldText = SetTextColor(dc, TextColorOf(label.Font()));
-  RECT area = ToRECT(label.BoundsRect());
+  const COLORREF oldText = SetTextColor(dc, TextColorOf(label.font));
+  RECT area = ToRECT(label.bounds);
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area, DT_LEFT | DT_TOP | DT_SINGLELINE);
   SetTextColor(dc, oldText);
   SetBkMode(dc, oldMode);
 }
 
-void FormPainter::Paint(HDC target, const RECT& area, const TForm& form) const {
+void FormPainter::Paint(HDC target, const RECT& area, const FormView& form) const {
   const int width = area.right - area.left, height = area.bottom - area.top;
   if (width <= 0 || height <= 0) return;
   gdi::MemoryDc canvasDc(target);
@@ -207,20 +208,25 @@ void FormPainter::Paint(HDC target, const RECT& area, const TForm& form) const {
   HDC dc = canvasDc.Get();
   FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 
-  for (const TControl* control : form.Controls()) {
-    if (!control->Visible() || !Intersects(control->BoundsRect(), area)) continue;
-    if (const auto* image = dynamic_cast<const TImage*>(control)) {
-      PaintPicture(dc, *image);
-    } else if (const auto* gauge = dynamic_cast<const TGauge*>(control)) {
-      PaintGauge(dc, gauge->BoundsRect(), gauge->PercentDone(), gauge->ForeColor, gauge->BackColor,
-                 FontOf(FontKind::Form));
-    } else if (const auto* label = dynamic_cast<const TLabel*>(control)) {
-      PaintLabel(dc, *label);
+  for (std::size_t i = 0; i < form.ElementCount(); ++i) {
+    const ElementView element = form.Element(i);
+    if (!element.visible || !Intersects(element.bounds, area)) continue;
+    switch (element.kind) {
+      case ControlKind::Background:
+      case ControlKind::Image:
+        PaintPicture(dc, element);
+        break;
+      case ControlKind::Gauge:
+        PaintGauge(dc, element.bounds, element.percent, element.fore, element.back, FontOf(FontKind::Form));
+        break;
+      case ControlKind::Label:
+        PaintLabel(dc, element);
+        break;
     }
   }
-  if (const TControl* marked = form.FocusMarkOn()) {
+  if (const std::size_t marked = form.FocusMarkElement(); marked != FormView::kNone) {
     // The focus mark: the gold of the lettering, one pixel outside the picture.
-    const RECT mark = ToRECT(TForm::FocusMarkRect(*marked));
+    const RECT mark = ToRECT(FocusMarkRect(form.Element(marked).bounds));
     gdi::Brush gold(CreateSolidBrush(kFocusMarkColor));
     if (gold) FrameRect(dc, &mark, gold.Get());
   }

@@ -7,9 +7,9 @@
 #include <array>
 #include <string>
 
-#include "toolkit/Controls.h"
-#include "toolkit/FormHost.h"
-#include "toolkit/Geometry.h"
+#include "platform/FormHost.h"
+#include "platform/FormView.h"
+#include "platform/Geometry.h"
 #include "win32/Gdi.h"
 
 namespace qf {
@@ -34,7 +34,7 @@ class FormPainter {
 
   // Paints `area` (client coordinates) of the form into `target`: every visible element
   // bottom-up over the window's black, composed off-screen and copied in one BitBlt.
-  void Paint(HDC target, const RECT& area, const TForm& form) const;
+  void Paint(HDC target, const RECT& area, const FormView& form) const;
 
   // One line of text in the font, with the ampersand-prefix rule.
   Size TextExtent(FontKind font, const std::string& text) const;
@@ -52,8 +52,8 @@ class FormPainter {
     int height = 0;
   };
 
-  void PaintPicture(HDC dc, const TImage& image) const;
-  void PaintLabel(HDC dc, const TLabel& label) const;
+  void PaintPicture(HDC dc, const ElementView& image) const;
+  void PaintLabel(HDC dc, const ElementView& label) const;
 
   std::array<Picture, 7> pictures_;
   std::array<gdi::Font, 3> fonts_;

@@ -1,43 +1,19 @@
 #pragma once
-// Thin owners for GDI and USER handles. Each frees its handle once, when destroyed; a null
-// handle (a failed creation) is simply not freed, so callers test the handle, not a flag.
+// Owners for GDI and USER handles. GDI objects are scoped handles (ScopedHandle.h); the DCs, which
+// are given back in three different ways, have an owner each. Each frees its handle once, when
+// destroyed; a null handle (a failed creation) is simply not freed.
 
 #include <windows.h>
 
 #include <utility>
 
+#include "win32/ScopedHandle.h"
+
 namespace qf::gdi {
 
 // HBITMAP, HFONT, HBRUSH, HRGN: anything DeleteObject frees.
 template <class Handle>
-class Object {
- public:
-  Object() = default;
-  explicit Object(Handle handle) : handle_(handle) {}
-  ~Object() { Reset(); }
-  Object(Object&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  Object& operator=(Object&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
-  }
-  Object(const Object&) = delete;
-  Object& operator=(const Object&) = delete;
-
-  Handle Get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-  // Gives up ownership, e.g. to SetWindowRgn, which then owns the region.
-  Handle Release() { return std::exchange(handle_, nullptr); }
-  void Reset(Handle handle = nullptr) {
-    if (handle_) DeleteObject(handle_);
-    handle_ = handle;
-  }
-
- private:
-  Handle handle_ = nullptr;
-};
+using Object = ScopedHandle<GdiObjectTraits<Handle>>;
 
 using Bitmap = Object<HBITMAP>;
 using Font = Object<HFONT>;

@@ -7,6 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/WriteBuffer.h"
+#include "win32/GrowingBuffer.h"
+#include "win32/ScopedHandle.h"
 #include "win32/Utf.h"
 
 namespace qf {
@@ -16,34 +19,13 @@ namespace {
 // ReadFile and WriteFile take a DWORD count; stay well inside it.
 constexpr std::size_t kMaxTransfer = 1u << 30;
 
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  ~FileHandle() { Close(); }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  HANDLE Get() const { return handle_; }
-  bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  bool Close() {
-    if (!Valid()) return false;
-    const bool closed = CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)) != 0;
-    return closed;
-  }
-
- private:
-  HANDLE handle_;
-};
-
 class Win32Listing : public FolderListing {
  public:
-  Win32Listing(HANDLE find, const WIN32_FIND_DATAW& first) : find_(find), data_(first) {}
-  ~Win32Listing() override { FindClose(find_); }
-  Win32Listing(const Win32Listing&) = delete;
-  Win32Listing& operator=(const Win32Listing&) = delete;
+  Win32Listing(ScopedFindHandle find, const WIN32_FIND_DATAW& first) : find_(std::move(find)), data_(first) {}
 
   bool Next(FolderEntry& entry) override {
     if (!pending_) {
-      if (done_ || FindNextFileW(find_, &data_) == 0) {
+      if (done_ || FindNextFileW(find_.Get(), &data_) == 0) {
         done_ = true;
         return false;
       }
@@ -55,7 +37,7 @@ class Win32Listing : public FolderListing {
   }
 
  private:
-  HANDLE find_;
+  ScopedFindHandle find_;
   WIN32_FIND_DATAW data_;
   bool pending_ = true;  // the entry FindFirstFileW gave is not handed out yet
   bool done_ = false;
@@ -63,7 +45,7 @@ class Win32Listing : public FolderListing {
 
 class Win32InputFile : public InputFile {
  public:
-  Win32InputFile(HANDLE handle, std::uint64_t size) : file_(handle), size_(size) {}
+  Win32InputFile(ScopedFileHandle file, std::uint64_t size) : file_(std::move(file)), size_(size) {}
   std::uint64_t Size() const override { return size_; }
 
   // Positioned reads (the offset in OVERLAPPED) need no seek and keep no shared file pointer.
@@ -84,71 +66,55 @@ class Win32InputFile : public InputFile {
   }
 
  private:
-  FileHandle file_;
+  ScopedFileHandle file_;
   std::uint64_t size_;
+};
+
+// Hands all of a piece to the file, in pieces WriteFile can take.
+struct WriteAllTo {
+  HANDLE file;
+  bool operator()(const std::uint8_t* bytes, std::size_t count) const {
+    while (count > 0) {
+      const DWORD chunk = static_cast<DWORD>(std::min(count, kMaxTransfer));
+      DWORD put = 0;
+      if (WriteFile(file, bytes, chunk, &put, nullptr) == 0 || put != chunk) return false;
+      bytes += chunk;
+      count -= chunk;
+    }
+    return true;
+  }
 };
 
 class Win32OutputFile : public OutputFile {
  public:
-  explicit Win32OutputFile(HANDLE handle) : file_(handle) {}
+  explicit Win32OutputFile(ScopedFileHandle file) : file_(std::move(file)) {}
   // A file dropped without Close still gets what was written.
   ~Win32OutputFile() override {
-    if (file_.Valid()) Flush();
+    if (file_) (void)buffer_.Flush(WriteAllTo{file_.Get()});
   }
 
   bool Write(const void* data, std::size_t count) override {
-    if (!file_.Valid() || failed_) return false;
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    // A piece as big as the buffer goes straight to the file rather than through a copy.
-    if (buffer_.empty() && count >= Win32FileSystem::kWriteBuffer) return WriteThrough(bytes, count);
-    if (buffer_.size() + count <= Win32FileSystem::kWriteBuffer) {
-      buffer_.insert(buffer_.end(), bytes, bytes + count);
-      return true;
-    }
-    if (!Flush()) return false;
-    if (count < Win32FileSystem::kWriteBuffer) {
-      buffer_.assign(bytes, bytes + count);
-      return true;
-    }
-    return WriteThrough(bytes, count);
+    return file_ && buffer_.Write(data, count, WriteAllTo{file_.Get()});
   }
 
   bool Close() override {
-    if (!file_.Valid()) return false;
-    const bool flushed = Flush();
+    if (!file_) return false;
+    const bool flushed = buffer_.Flush(WriteAllTo{file_.Get()});
     return file_.Close() && flushed;
   }
 
  private:
-  bool Flush() {
-    if (buffer_.empty()) return !failed_;
-    const bool written = WriteThrough(buffer_.data(), buffer_.size());
-    buffer_.clear();
-    return written;
-  }
-  bool WriteThrough(const std::uint8_t* bytes, std::size_t count) {
-    while (count > 0 && !failed_) {
-      const DWORD chunk = static_cast<DWORD>(std::min(count, kMaxTransfer));
-      DWORD put = 0;
-      if (WriteFile(file_.Get(), bytes, chunk, &put, nullptr) == 0 || put != chunk) failed_ = true;
-      bytes += chunk;
-      count -= chunk;
-    }
-    return !failed_;
-  }
-
-  FileHandle file_;
-  std::vector<std::uint8_t> buffer_;
-  bool failed_ = false;  // once a write is lost, the file is not whole
+  ScopedFileHandle file_;
+  WriteBuffer buffer_;
 };
 
 }  // namespace
 
 std::unique_ptr<FolderListing> Win32FileSystem::ListFolder(const std::string& pattern) {
   WIN32_FIND_DATAW first;
-  const HANDLE find = FindFirstFileW(Widen(pattern).c_str(), &first);
-  if (find == INVALID_HANDLE_VALUE) return nullptr;
-  return std::make_unique<Win32Listing>(find, first);
+  ScopedFindHandle find(FindFirstFileW(Widen(pattern).c_str(), &first));
+  if (!find) return nullptr;
+  return std::make_unique<Win32Listing>(std::move(find), first);
 }
 
 bool Win32FileSystem::RemoveFile(const std::string& path) { return DeleteFileW(Widen(path).c_str()) != 0; }
@@ -166,15 +132,11 @@ std::uint32_t Win32FileSystem::Attributes(const std::string& path) {
 }
 
 std::unique_ptr<InputFile> Win32FileSystem::OpenForRead(const std::string& path) {
-  const HANDLE handle = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  ScopedFileHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   LARGE_INTEGER size;
-  if (GetFileSizeEx(handle, &size) == 0) {
-    CloseHandle(handle);
-    return nullptr;
-  }
-  return std::make_unique<Win32InputFile>(handle, static_cast<std::uint64_t>(size.QuadPart));
+  if (!file || GetFileSizeEx(file.Get(), &size) == 0) return nullptr;
+  return std::make_unique<Win32InputFile>(std::move(file), static_cast<std::uint64_t>(size.QuadPart));
 }
 
 std::unique_ptr<OutputFile> Win32FileSystem::CreateForWrite(const std::string& path) {
@@ -187,23 +149,16 @@ std::unique_ptr<OutputFile> Win32FileSystem::CreateForWrite(const std::string& p
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
-  const HANDLE handle =
-      CreateFileW(widePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  return std::make_unique<Win32OutputFile>(handle);
+  ScopedFileHandle file(CreateFileW(widePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return nullptr;
+  return std::make_unique<Win32OutputFile>(std::move(file));
 }
 
 std::string Win32FileSystem::CurrentFolder() {
-  std::wstring folder(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
-    if (length == 0) return {};
-    if (length < folder.size()) {
-      folder.resize(length);
-      return Narrow(folder);
-    }
-    folder.resize(length);  // too small: `length` counts the terminating zero
-  }
+  const auto folder =
+      ReadGrowing([](wchar_t* buffer, DWORD size) { return GetCurrentDirectoryW(size, buffer); });
+  return folder ? Narrow(*folder) : std::string();
 }
 
 bool Win32FileSystem::SetCurrentFolder(const std::string& path) {

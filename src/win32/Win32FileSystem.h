@@ -14,12 +14,10 @@ class Win32FileSystem : public FileSystem {
   bool MakeFolder(const std::string& path) override;
   std::uint32_t Attributes(const std::string& path) override;
   std::unique_ptr<InputFile> OpenForRead(const std::string& path) override;
-  // Written data is gathered in a buffer of kWriteBuffer bytes; larger writes go straight through.
+  // Written data is gathered in a WriteBuffer; larger writes go straight through.
   std::unique_ptr<OutputFile> CreateForWrite(const std::string& path) override;
   std::string CurrentFolder() override;
   bool SetCurrentFolder(const std::string& path) override;
-
-  static constexpr std::size_t kWriteBuffer = 256 * 1024;
 };
 
 }  // namespace qf

@@ -5,8 +5,8 @@
 #include <optional>
 #include <utility>
 
-#include "../../resources/ResourceIds.h"
-#include "toolkit/RegionData.h"
+#include "ResourceIds.h"
+#include "platform/RegionData.h"
 #include "win32/OsError.h"
 #include "win32/Utf.h"
 
@@ -65,7 +65,8 @@ void WindowHost::DropAccessible() {
 
 LRESULT WindowHost::OnGetObject(WPARAM flags, LPARAM objectId) {
   // Only the client area is ours; the frame and the rest are the system's.
-  if (static_cast<LONG>(objectId) != OBJID_CLIENT || !form_) return DefWindowProcW(window_, WM_GETOBJECT, flags, objectId);
+  if (static_cast<LONG>(objectId) != OBJID_CLIENT || !form_)
+    return DefWindowProcW(window_, WM_GETOBJECT, flags, objectId);
   if (!accessible_) accessible_ = new AccessibleForm(window_, *form_);
   return LresultFromObject(__uuidof(IAccessible), flags, accessible_);
 }
@@ -73,13 +74,15 @@ LRESULT WindowHost::OnGetObject(WPARAM flags, LPARAM objectId) {
 void WindowHost::OnAccessiblePress(int childId) {
   if (!form_) return;
   // The element as it is now: what the reader pressed may have gone meanwhile.
-  for (const AccessibleElement& element : AccessibleElements(*form_))
-    if (element.childId == childId && element.focusable) form_->Click(*form_->Controls()[element.index]);
+  for (const AccessibleElement& element : form_->AccessibleElements())
+    if (element.childId == childId && element.focusable) form_->ClickElement(element.index);
 }
 
 void WindowHost::ElementChanged(std::size_t index, ElementChange change) {
   if (!window_ || !form_) return;
-  const LONG child = AccessibleChildId(*form_, index);
+  LONG child = 0;
+  for (const AccessibleElement& element : form_->AccessibleElements())
+    if (element.index == index) child = element.childId;
   if (child == 0) return;
   DWORD event = EVENT_OBJECT_STATECHANGE;
   switch (change) {
@@ -105,10 +108,11 @@ void WindowHost::ElementChanged(std::size_t index, ElementChange change) {
     NotifyWinEvent(EVENT_OBJECT_STATECHANGE, window_, OBJID_CLIENT, child);
 }
 
-void WindowHost::Create(TForm& form) {
+void WindowHost::Create(FormView& form) {
   RegisterWindowClass(resources_, WindowProc);
   form_ = &form;
-  const int width = form.ClientWidth(), height = form.ClientHeight();
+  const Size size = form.ClientSize();
+  const int width = size.width, height = size.height;
   // Centred on the desktop; without a border the window is exactly its client area.
   const int left = GetSystemMetrics(SM_XVIRTUALSCREEN) + (GetSystemMetrics(SM_CXVIRTUALSCREEN) - width) / 2;
   const int top = GetSystemMetrics(SM_YVIRTUALSCREEN) + (GetSystemMetrics(SM_CYVIRTUALSCREEN) - height) / 2;
@@ -143,7 +147,7 @@ void WindowHost::ApplyMask() {
                                      reinterpret_cast<const RGNDATA*>(regionData_.data())));
   if (!region) return;
   // On success the window owns the region.
-  if (SetWindowRgn(window_, region.Get(), TRUE)) region.Release();
+  if (SetWindowRgn(window_, region.Get(), TRUE)) (void)region.Release();
 }
 
 void WindowHost::Invalidate(const Rect& area) {
@@ -178,14 +182,14 @@ LRESULT CALLBACK WindowHost::WindowProc(HWND window, UINT message, WPARAM wParam
   if (message == WM_NCDESTROY) {
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     host->window_ = nullptr;
-    host->pressed_ = nullptr;
+    host->pressed_ = FormView::kNone;
     host->DropAccessible();
     return DefWindowProcW(window, message, wParam, lParam);
   }
   try {
     return host->HandleMessage(message, wParam, lParam);
   } catch (...) {
-    // Handlers report their own errors (TForm::Click); what is left here is painting
+    // Handlers report their own errors (the form runs them guarded); what is left here is painting
     // running out of memory, which must not unwind through the system's code.
     return 0;
   }
@@ -213,7 +217,7 @@ LRESULT WindowHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       OnLeftButtonUp(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       return 0;
     case WM_CAPTURECHANGED:
-      pressed_ = nullptr;
+      pressed_ = FormView::kNone;
       return 0;
     case WM_SETCURSOR:
       if (LOWORD(lParam) == HTCLIENT && OnSetCursor()) return TRUE;
@@ -246,10 +250,10 @@ LRESULT WindowHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void WindowHost::OnLeftButtonDown(int x, int y) {
   if (!form_) return;
-  TControl* target = form_->ControlAt(x, y);
-  if (!target || target->Kind() == ControlKind::Background) {
+  const std::size_t target = form_->ElementAt(x, y);
+  if (target == FormView::kNone || form_->Element(target).kind == ControlKind::Background) {
     // The background (the disabled twins included, which take no part in the mouse) drags the window.
-    pressed_ = nullptr;
+    pressed_ = FormView::kNone;
     ReleaseCapture();
     SendMessageW(window_, WM_SYSCOMMAND, kDragMove, 0);
     return;
@@ -258,13 +262,13 @@ void WindowHost::OnLeftButtonDown(int x, int y) {
   SetCapture(window_);
   pressed_ = target;
   // As with the system's buttons, a pressed button takes the focus.
-  form_->SetFocus(*target);
+  form_->FocusElement(target);
 }
 
 void WindowHost::OnLeftButtonUp(int x, int y) {
-  TControl* pressed = std::exchange(pressed_, nullptr);
+  const std::size_t pressed = std::exchange(pressed_, FormView::kNone);
   if (GetCapture() == window_) ReleaseCapture();
-  if (form_ && pressed && form_->ControlAt(x, y) == pressed) form_->Click(*pressed);
+  if (form_ && pressed != FormView::kNone && form_->ElementAt(x, y) == pressed) form_->ClickElement(pressed);
 }
 
 bool WindowHost::OnKeyDown(WPARAM key, LPARAM flags) {
@@ -276,13 +280,13 @@ bool WindowHost::OnKeyDown(WPARAM key, LPARAM flags) {
       form_->KeyDown(Key::Tab, GetKeyState(VK_SHIFT) < 0);
       return true;
     case VK_RETURN:
-      form_->KeyDown(Key::Enter);
+      form_->KeyDown(Key::Enter, false);
       return true;
     case VK_SPACE:
-      form_->KeyDown(Key::Space);
+      form_->KeyDown(Key::Space, false);
       return true;
     case VK_ESCAPE:
-      form_->KeyDown(Key::Escape);
+      form_->KeyDown(Key::Escape, false);
       return true;
     default:
       return false;
@@ -293,8 +297,8 @@ bool WindowHost::OnSetCursor() {
   if (!form_) return false;
   POINT point{};
   if (!GetCursorPos(&point) || !ScreenToClient(window_, &point)) return false;
-  const TControl* target = form_->ControlAt(point.x, point.y);
-  const bool hand = target && target->cursor == Cursor::HandPoint;
+  const std::size_t target = form_->ElementAt(point.x, point.y);
+  const bool hand = target != FormView::kNone && form_->CursorOf(target) == Cursor::HandPoint;
   SetCursor(LoadCursorW(nullptr, hand ? IDC_HAND : IDC_ARROW));
   return true;
 }

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/Controls.h"
-#include "toolkit/FormHost.h"
+#include "platform/FormHost.h"
+#include "platform/FormView.h"
 #include "win32/AccessibleForm.h"
 #include "win32/FormPainter.h"
 
@@ -30,7 +30,7 @@ class WindowHost final : public FormHost {
   // Makes the window for `form`, hidden, at the form's client size, centred on the desktop and
   // shaped by the stored mask (a missing or empty mask leaves it a rectangle). Throws EOSError
   // when the system refuses the window.
-  void Create(TForm& form);
+  void Create(FormView& form);
   void Show();
   // Null before Create and once the window has been destroyed.
   HWND Handle() const { return window_; }
@@ -49,18 +49,18 @@ class WindowHost final : public FormHost {
   void OnLeftButtonUp(int x, int y);
   bool OnSetCursor();
   bool OnKeyDown(WPARAM key, LPARAM flags);
+  void ReadKeyboardCues();
   LRESULT OnGetObject(WPARAM flags, LPARAM objectId);
   void OnAccessiblePress(int childId);
   void DropAccessible();
-  void ReadKeyboardCues();
 
   HINSTANCE resources_;
   std::string title_;
   FormPainter painter_;
-  TForm* form_ = nullptr;
+  FormView* form_ = nullptr;
   HWND window_ = nullptr;
   // The element a left press went to; a release over the same one is a click.
-  TControl* pressed_ = nullptr;
+  std::size_t pressed_ = FormView::kNone;
   // The window's region data, kept for the window's life.
   std::vector<std::uint8_t> regionData_;
   // Made at the first WM_GETOBJECT; disconnected when the window goes.

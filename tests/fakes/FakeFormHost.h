@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/FormHost.h"
+#include "platform/FormHost.h"
 
 namespace qf::testing {
 

@@ -1,8 +1,11 @@
 #include "fakes/FakeRegistry.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <utility>
+
+#include "fakes/CaseFold.h"
 
 namespace qf {
 
@@ -11,17 +14,13 @@ namespace {
 constexpr long kErrorBadPathname = 161;
 constexpr long kErrorKeyDeleted = 1018;
 
-std::string Fold(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return folded;
-}
+std::string Fold(std::string_view text) { return FoldCase(text); }
 
-// Splits "a\\b\\c"; an empty part makes the whole path invalid (nullopt). "" gives no parts.
-std::optional<std::vector<std::string>> SplitStrict(const std::string& path) {
+// Splits "a\\b\\c"; one trailing separator names the key itself ("a\\" is "a"), any other empty part
+// makes the whole path invalid (nullopt). "" gives no parts.
+std::optional<std::vector<std::string>> SplitStrict(std::string path) {
   std::vector<std::string> parts;
+  if (path.size() > 1 && path.back() == '\\') path.pop_back();
   if (path.empty()) return parts;
   size_t start = 0;
   while (true) {
@@ -32,6 +31,15 @@ std::optional<std::vector<std::string>> SplitStrict(const std::string& path) {
     if (end == std::string::npos) return parts;
     start = end + 1;
   }
+}
+
+bool IsText(std::uint32_t type) { return type == kRegSz || type == kRegExpandSz; }
+
+// A text as the system stores it: up to the first zero byte of what it was given, then one zero.
+std::vector<std::uint8_t> TextAsStored(const std::vector<std::uint8_t>& data) {
+  std::vector<std::uint8_t> text(data.begin(), std::find(data.begin(), data.end(), std::uint8_t{0}));
+  text.push_back(0);
+  return text;
 }
 
 // The helpers' paths: lenient about stray separators.
@@ -366,7 +374,10 @@ long FakeRegistry::QueryValue(RegKey key, const std::string& name, std::uint32_t
   auto found = handle->node->values.find(Fold(name));
   if (found == handle->node->values.end()) return Logged(entry, kErrorFileNotFound);
   type = found->second.second.type;
-  data = found->second.second.data;
+  // Set up through the helpers, a text may lack its zero, as the system's own values may; it comes
+  // back with one, and one stored with no bytes comes back empty.
+  const Value& value = found->second.second;
+  data = IsText(type) && !value.data.empty() ? TextAsStored(value.data) : value.data;
   return Logged(entry, kErrorSuccess);
 }
 
@@ -388,7 +399,7 @@ long FakeRegistry::SetValue(RegKey key, const std::string& name, std::uint32_t t
   }
   auto& slot = handle->node->values[Fold(name)];
   if (slot.first.empty()) slot.first = name;
-  slot.second = Value{type, data};
+  slot.second = Value{type, IsText(type) ? TextAsStored(data) : data};
   return Logged(entry, kErrorSuccess);
 }
 

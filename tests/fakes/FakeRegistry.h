@@ -2,11 +2,14 @@
 // An in-memory registry behind the RegistryApi port, for tests.
 //
 // Two hives, "HKCU" and "HKLM", reached through kHkeyCurrentUser and kHkeyLocalMachine. Key and
-// value names compare case-insensitively (ASCII), as Windows does, and keep the spelling they were
-// created with; subkeys enumerate in name order. It behaves as the system does where the accessor
-// can tell: a key with subkeys cannot be deleted (error 5), a deleted key's open handles keep working
-// only for CloseKey (error 1018 otherwise), a closed or unknown handle gives error 6, a path with an
-// empty part ("\\SOFTWARE", "a\\\\b") is refused with error 161, an empty path opens its parent again.
+// value names compare case-insensitively (accented letters too, see CaseFold.h), as Windows does,
+// and keep the spelling they were created with; subkeys enumerate in name order. It behaves as the
+// system does where the accessor can tell (RegistryContract.h holds it to that, and runs the same
+// table against the real registry): a key with subkeys cannot be deleted (error 5), a deleted key's
+// open handles keep working only for CloseKey (error 1018 otherwise), a closed or unknown handle
+// gives error 6, a path with an empty part ("\\SOFTWARE", "a\\\\b") is refused with error 161, one
+// trailing separator is taken as none, an empty path opens its parent again. A text value is kept
+// up to the first zero byte it was written with, and reads back with one zero byte after it.
 //
 // Paths given to the helpers below are full: "HKLM\\SOFTWARE\\Tarnwick" ("HKEY_LOCAL_MACHINE\\..."
 // and "HKEY_CURRENT_USER\\..." work too), any case. Setting state up through the helpers is neither

@@ -31,8 +31,7 @@ inline std::vector<std::string> CheckFileSystemContract(
     return seen;
   };
   const auto isFolder = [&files](const std::string& path) {
-    const auto attributes = files.Attributes(path);
-    return attributes != kInvalidAttributes && (attributes & kAttrDirectory) != 0;
+    return IsFolderAttributes(files.Attributes(path));
   };
 
   struct Case {

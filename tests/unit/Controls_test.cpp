@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/FakeFormHost.h"
-#include "toolkit/Controls.h"
+#include "toolkit/TForm.h"
 
 namespace qf {
 namespace {
@@ -29,12 +29,15 @@ TEST_F(ControlsTest, HitTestingAsksTheTopmostVisibleEnabledElement) {
   TImage upper(form, "upper", PictureId::Salir, {50, 10, 100, 30}, true, true);
   TImage disabled(form, "disabled", PictureId::SalirGris, {200, 10, 50, 30}, true, false);
   TImage hidden(form, "hidden", PictureId::SalirGris, {300, 10, 50, 30}, false, true);
-  struct Case { int x, y; const char* expected; };
+  struct Case {
+    int x, y;
+    const char* expected;
+  };
   const Case cases[] = {
-      {20, 20, "lower"},      {60, 20, "upper"},  // the later element wins where they overlap
-      {149, 39, "upper"},     {150, 20, "bg"},    // right and bottom edges are exclusive
-      {210, 20, "bg"},        // a disabled element lets the press through to the background
-      {310, 20, "bg"},        // so does a hidden one
+      {20, 20, "lower"},  {60, 20, "upper"},  // the later element wins where they overlap
+      {149, 39, "upper"}, {150, 20, "bg"},    // right and bottom edges are exclusive
+      {210, 20, "bg"},                        // a disabled element lets the press through to the background
+      {310, 20, "bg"},                        // so does a hidden one
       {637, 341, "bg"},
   };
   for (const auto& c : cases) {
@@ -64,13 +67,22 @@ TEST_F(ControlsTest, ClickRunsOnlyLiveElementsAndReportsEscapingErrors) {
 
 TEST_F(ControlsTest, GaugePercentageAndClamping) {
   TGauge gauge(form, "gauge", {295, 241, 235, 18}, true);
-  struct Case { std::int64_t max, progress; int percent; std::int64_t stored; };
+  struct Case {
+    std::int64_t max, progress;
+    int percent;
+    std::int64_t stored;
+  };
   const Case cases[] = {
-      {100, 0, 0, 0},         {100, 55, 55, 55},          {100, -5, 0, 0},  // below: clamped to min
-      {100, 250, 100, 100},   // above: clamped to max
-      {10001, 1, 0, 1},       {10001, 5001, 50, 5001},    {10001, 10000, 99, 10000},
-      {10001, 10001, 100, 10001}, {10001, 2147483647, 100, 10001},
-      {0, 7, 0, 0},           // an empty range shows 0
+      {100, 0, 0, 0},
+      {100, 55, 55, 55},
+      {100, -5, 0, 0},       // below: clamped to min
+      {100, 250, 100, 100},  // above: clamped to max
+      {10001, 1, 0, 1},
+      {10001, 5001, 50, 5001},
+      {10001, 10000, 99, 10000},
+      {10001, 10001, 100, 10001},
+      {10001, 2147483647, 100, 10001},
+      {0, 7, 0, 0},  // an empty range shows 0
   };
   for (const auto& c : cases) {
     gauge.SetProgress(0);
@@ -85,8 +97,8 @@ TEST_F(ControlsTest, GaugeRepaintsAtOnceOnlyWhenThePercentageChanges) {
   TGauge gauge(form, "gauge", {295, 241, 235, 18}, true);
   gauge.SetMaxValue(10001);
   host.repainted.clear();
-  gauge.SetProgress(1);    // 0 %: no change
-  gauge.SetProgress(50);   // still 0 %
+  gauge.SetProgress(1);   // 0 %: no change
+  gauge.SetProgress(50);  // still 0 %
   EXPECT_TRUE(host.repainted.empty());
   gauge.SetProgress(101);  // 1 %
   EXPECT_EQ(host.repainted.size(), 1u);

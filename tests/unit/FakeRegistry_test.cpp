@@ -55,6 +55,13 @@ TEST(FakeRegistry, RefusesWhatItIsToldToAndLogsTheErrorCode) {
          return f.CreateKey(kHkeyLocalMachine, "\\SOFTWARE", k);
        },
        161, "create HKLM\\\\SOFTWARE -> error 161"},
+      // Not legal on Windows, which refuses it; Wine takes it as one separator.
+      {"a doubled backslash", [](FakeRegistry&) {},
+       [](FakeRegistry& f) {
+         RegKey k = 0;
+         return f.CreateKey(kHkeyLocalMachine, "SOFTWARE\\\\Tarnwick\\Quillfen", k);
+       },
+       161, "create HKLM\\SOFTWARE\\\\Tarnwick\\Quillfen -> error 161"},
       {"delete of a key with subkeys", [](FakeRegistry&) {},
        [](FakeRegistry& f) { return f.DeleteKey(kHkeyLocalMachine, "SOFTWARE"); }, kErrorAccessDenied,
        "delete HKLM\\SOFTWARE -> error 5"},

@@ -1,6 +1,6 @@
 // The stored window mask: decoding Mask2 blobs, and the committed mask against the committed
 // background picture it was cut for.
-#include "toolkit/RegionData.h"
+#include "platform/RegionData.h"
 
 #include <gtest/gtest.h>
 

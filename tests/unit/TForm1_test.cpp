@@ -5,6 +5,13 @@
 #include "fakes/FakePlatform.h"
 
 namespace qf {
+
+// The form's running totals are private; the tests read them through this friend.
+struct TForm1Inspector {
+  static std::int64_t TotalBytes(const TForm1& form) { return form.TotalBytes; }
+  static std::int64_t DoneBytes(const TForm1& form) { return form.DoneBytes; }
+};
+
 namespace {
 
 using Names = std::vector<std::string>;
@@ -37,7 +44,9 @@ TEST(FormCreate, ChoosesTheLookFromTheRecord) {
       {"Installed as the text 1", [](FakeRegistry& r) { r.PutText(kGameKey, "Installed", "1"); },
        "imgInstalar1"},
       {"Installed as 8 bytes of REG_DWORD",
-       [](FakeRegistry& r) { r.PutValue(kGameKey, "Installed", kRegDword, {1, 0, 0, 0, 0, 0, 0, 0}); },
+       [](FakeRegistry& r) {
+         r.PutValue(kGameKey, "Installed", kRegDword, {1, 0, 0, 0, 0, 0, 0, 0});
+       },
        "imgInstalar1"},
   };
   for (const auto& c : cases) {
@@ -54,16 +63,12 @@ TEST(FormCreate, ChoosesTheLookFromTheRecord) {
 
 TEST_F(TForm1Test, StartsInTheDesignedNotInstalledLook) {
   const Names expected = {
-      "CoolForm1 visible enabled 0,0 638x342",
-      "imgInstalar1 visible enabled 231,80 126x30",
-      "imgDesinstalar1 hidden enabled 216,48 148x32",
-      "imgSalir1 visible enabled 304,120 50x33",
-      "ProgressBar1 hidden enabled 295,244 235x13",
-      "imgInstalar2 hidden disabled 87,80 126x30",
+      "CoolForm1 visible enabled 0,0 638x342",        "imgInstalar1 visible enabled 231,80 126x30",
+      "imgDesinstalar1 hidden enabled 216,48 148x32", "imgSalir1 visible enabled 304,120 50x33",
+      "ProgressBar1 hidden enabled 295,244 235x13",   "imgInstalar2 hidden disabled 87,80 126x30",
       "imgSalir2 hidden disabled 184,120 50x33",
       "info hidden enabled 296,256 162x13",  // 27 characters of the fake font
-      "Label1 hidden enabled 296,232 162x13",
-      "imgDesinstalar2 hidden enabled 224,56 148x32",
+      "Label1 hidden enabled 296,232 162x13",         "imgDesinstalar2 hidden enabled 224,56 148x32",
   };
   Names actual;
   for (const TControl* c : form.Controls()) actual.push_back(Describe(*c));
@@ -82,10 +87,16 @@ TEST_F(TForm1Test, LooksAndWhatAPressAtEachButtonPlaceReaches) {
     const char* atExitPlace;     // ... and at 320,130
   };
   const Step steps[] = {
-      {"installed", [](TForm1& f) { f.ShowInstalledLook(); },
-       {"CoolForm1", "imgDesinstalar1", "imgSalir1"}, "imgDesinstalar1", "imgSalir1"},
-      {"not installed", [](TForm1& f) { f.ShowNotInstalledLook(); },
-       {"CoolForm1", "imgInstalar1", "imgSalir1"}, "imgInstalar1", "imgSalir1"},
+      {"installed",
+       [](TForm1& f) { f.ShowInstalledLook(); },
+       {"CoolForm1", "imgDesinstalar1", "imgSalir1"},
+       "imgDesinstalar1",
+       "imgSalir1"},
+      {"not installed",
+       [](TForm1& f) { f.ShowNotInstalledLook(); },
+       {"CoolForm1", "imgInstalar1", "imgSalir1"},
+       "imgInstalar1",
+       "imgSalir1"},
       {"installing",
        [](TForm1& f) {
          f.EnterInstallBusyLook();
@@ -93,11 +104,19 @@ TEST_F(TForm1Test, LooksAndWhatAPressAtEachButtonPlaceReaches) {
          f.ShowInfoLabel();
          f.ShowStageLabel("Instalando el juego...");
        },
-       {"CoolForm1", "ProgressBar1", "imgInstalar2", "imgSalir2", "info", "Label1"}, "CoolForm1", "CoolForm1"},
-      {"installed after the install", [](TForm1& f) { f.LeaveInstallBusyLook(); },
-       {"CoolForm1", "imgDesinstalar1", "imgSalir1"}, "imgDesinstalar1", "imgSalir1"},
-      {"uninstalling", [](TForm1& f) { f.EnterUninstallBusyLook(); },
-       {"CoolForm1", "imgSalir2", "imgDesinstalar2"}, "imgDesinstalar2", "CoolForm1"},
+       {"CoolForm1", "ProgressBar1", "imgInstalar2", "imgSalir2", "info", "Label1"},
+       "CoolForm1",
+       "CoolForm1"},
+      {"installed after the install",
+       [](TForm1& f) { f.LeaveInstallBusyLook(); },
+       {"CoolForm1", "imgDesinstalar1", "imgSalir1"},
+       "imgDesinstalar1",
+       "imgSalir1"},
+      {"uninstalling",
+       [](TForm1& f) { f.EnterUninstallBusyLook(); },
+       {"CoolForm1", "imgSalir2", "imgDesinstalar2"},
+       "imgDesinstalar2",
+       "CoolForm1"},
   };
   for (const auto& s : steps) {
     s.apply(form);
@@ -105,8 +124,10 @@ TEST_F(TForm1Test, LooksAndWhatAPressAtEachButtonPlaceReaches) {
     EXPECT_EQ(form.ControlAt(240, 90)->Name(), s.atInstallPlace) << s.look;
     EXPECT_EQ(form.ControlAt(320, 130)->Name(), s.atExitPlace) << s.look;
     // Every shown button stands at one of the two places.
-    for (const TImage* b : {&form.imgInstalar1, &form.imgDesinstalar1, &form.imgInstalar2, &form.imgDesinstalar2})
-      if (b->Visible()) EXPECT_EQ(Describe(*b).find(" 231,80 ") != std::string::npos, true) << s.look << b->Name();
+    for (const TImage* b :
+         {&form.imgInstalar1, &form.imgDesinstalar1, &form.imgInstalar2, &form.imgDesinstalar2})
+      if (b->Visible())
+        EXPECT_EQ(Describe(*b).find(" 231,80 ") != std::string::npos, true) << s.look << b->Name();
     for (const TImage* b : {&form.imgSalir1, &form.imgSalir2})
       if (b->Visible()) EXPECT_EQ(b->Left() * 1000 + b->Top(), 304120) << s.look << b->Name();
   }
@@ -161,7 +182,13 @@ TEST_F(TForm1Test, LabelsSitOnAndAboveTheRevealedGauge) {
 
 TEST_F(TForm1Test, ProgressEventsDriveTheGaugeAndTheInfoLine) {
   form.RevealGauge();
-  struct Step { ProgressType type; const char* file; std::int64_t size; std::int64_t progress; const char* info; };
+  struct Step {
+    ProgressType type;
+    const char* file;
+    std::int64_t size;
+    std::int64_t progress;
+    const char* info;
+  };
   const Step steps[] = {
       {ProgressType::ProgrTotalBytes, "", 3, 1, "Iniciando la instalación..."},
       {ProgressType::ProgrFileStart, "datos\\a.txt", 1, 1, "datos\\a.txt"},
@@ -169,7 +196,7 @@ TEST_F(TForm1Test, ProgressEventsDriveTheGaugeAndTheInfoLine) {
       {ProgressType::ProgrCount, "", 99, 3334, "datos\\a.txt"},
       {ProgressType::ProgrBytesDone, "", 1, 6668, "datos\\a.txt"},
       {ProgressType::ProgrBytesDone, "", 1, 10001, "datos\\a.txt"},
-      {ProgressType::ProgrBytesDone, "", -2, 3334, "datos\\a.txt"},  // a negative count lowers it
+      {ProgressType::ProgrBytesDone, "", -2, 3334, "datos\\a.txt"},   // a negative count lowers it
       {ProgressType::ProgrBytesDone, "", 10, 10001, "datos\\a.txt"},  // beyond the total: full
       {ProgressType::ProgrBatchEnd, "", 0, 1, ""},
   };
@@ -181,27 +208,31 @@ TEST_F(TForm1Test, ProgressEventsDriveTheGaugeAndTheInfoLine) {
     EXPECT_EQ(ui.processMessagesCalls, ++pumps) << "messages run after every event";
   }
   EXPECT_EQ(form.ProgressBar1.MaxValue(), 10001);
-  EXPECT_EQ(form.TotalBytes, 3);
-  EXPECT_EQ(form.DoneBytes, 11);
+  EXPECT_EQ(TForm1Inspector::TotalBytes(form), 3);
+  EXPECT_EQ(TForm1Inspector::DoneBytes(form), 11);
 }
 
 TEST_F(TForm1Test, BytesBeforeAnyTotalFillTheGauge) {
   form.ZipMaster1Progress(form.ZipMaster1, ProgressType::ProgrBytesDone, "", 5);
   EXPECT_EQ(form.ProgressBar1.Progress(), 100);  // 10001 clamped to the designed maximum
   EXPECT_EQ(form.ProgressBar1.PercentDone(), 100);
-  EXPECT_EQ(form.DoneBytes, 5);
+  EXPECT_EQ(TForm1Inspector::DoneBytes(form), 5);
 }
 
 TEST_F(TForm1Test, TotalsBeyond2GiBReachTheGaugeWhole) {
   form.ZipMaster1Progress(form.ZipMaster1, ProgressType::ProgrTotalBytes, "", 6'000'000'000LL);
   form.ZipMaster1Progress(form.ZipMaster1, ProgressType::ProgrBytesDone, "", 3'000'000'000LL);
-  EXPECT_EQ(form.TotalBytes, 6'000'000'000LL);
+  EXPECT_EQ(TForm1Inspector::TotalBytes(form), 6'000'000'000LL);
   EXPECT_EQ(form.ProgressBar1.Progress(), 5001);
   EXPECT_EQ(form.ProgressBar1.PercentDone(), 50);
 }
 
 TEST_F(TForm1Test, MessagesShowOnlyForPositiveCodes) {
-  struct Case { std::int32_t code; bool unattended; Names shown; };
+  struct Case {
+    std::int32_t code;
+    bool unattended;
+    Names shown;
+  };
   const Case cases[] = {
       {0, false, {}},
       {-1, false, {}},

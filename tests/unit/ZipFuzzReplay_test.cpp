@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../../fuzz/ZipFuzzHarness.h"
+#include "ZipFuzzHarness.h"
 
 namespace qf {
 namespace {

@@ -1,7 +1,5 @@
 // The text of the box that ends the program when start-up fails.
 
-#include "win32/Application.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +9,7 @@
 
 #include "toolkit/TRegistry.h"
 #include "win32/OsError.h"
+#include "win32/StartupError.h"
 
 namespace qf {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "toolkit/Geometry.h"
+#include "platform/Geometry.h"
 #include "win32/Gdi.h"
 
 namespace qf {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fakes/FileSystemContract.h"
+#include "platform/WriteBuffer.h"
 #include "win32/Win32FileSystem.h"
 #include "wine/ScratchFolder.h"
 
@@ -40,7 +41,7 @@ class FilesTest : public ::testing::Test {
 // Small pieces that gather in the buffer, pieces that overflow it and pieces bigger than it must all
 // land in order.
 TEST_F(FilesTest, WritesOfEverySizeLandInOrderAndReadBackAtAnyOffset) {
-  const std::size_t kBuffer = Win32FileSystem::kWriteBuffer;
+  const std::size_t kBuffer = WriteBuffer::kSize;
   const std::size_t pieces[] = {1, 7, 4096, kBuffer - 4104, 1, kBuffer, 3 * kBuffer + 5, 100, kBuffer - 1, 2};
   std::string expected;
   {

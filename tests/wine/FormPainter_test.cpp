@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/Controls.h"
+#include "toolkit/TForm.h"
 #include "win32/Gdi.h"
 #include "wine/Canvas.h"
 

@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "../../resources/ResourceIds.h"
-#include "toolkit/Controls.h"
-#include "toolkit/RegionData.h"
+#include "ResourceIds.h"
+#include "platform/RegionData.h"
+#include "toolkit/TForm.h"
 #include "win32/Utf.h"
 #include "win32/WindowHost.h"
 #include "wine/Canvas.h"

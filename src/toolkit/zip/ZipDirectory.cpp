@@ -7,6 +7,8 @@
 #include <limits>
 #include <memory>
 
+#include "platform/LittleEndian.h"
+
 namespace qf {
 namespace {
 
@@ -29,14 +31,9 @@ constexpr std::uint16_t kExtraUnicodePath = 0x7075;
 constexpr std::uint8_t kHostUnix = 3;
 constexpr std::uint8_t kHostMacOsX = 19;
 
-std::uint16_t Get16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t Get32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint64_t Get64(const unsigned char* p) {
-  return static_cast<std::uint64_t>(Get32(p)) | (static_cast<std::uint64_t>(Get32(p + 4)) << 32);
-}
+std::uint16_t Get16(const unsigned char* p) { return ReadLe16(p); }
+std::uint32_t Get32(const unsigned char* p) { return ReadLe32(p); }
+std::uint64_t Get64(const unsigned char* p) { return ReadLe64(p); }
 
 // Sequential reads through a fixed window, so a large directory never sits in memory twice.
 class DirectoryReader {

@@ -47,7 +47,7 @@ bool ZipExtractor::MakeFolders(const std::string& relative, bool includeLast) {
       if (attributes == kInvalidAttributes) {
         attributes = files_.MakeFolder(path) ? kAttrDirectory : files_.Attributes(path);
       }
-      if (attributes == kInvalidAttributes || (attributes & kAttrDirectory) == 0) return false;
+      if (!IsFolderAttributes(attributes)) return false;
       madeFolders_.insert(folder);
     }
     if (stop == std::string::npos) return true;

@@ -1,4 +1,6 @@
-#include "toolkit/RegionData.h"
+#include "platform/RegionData.h"
+
+#include "platform/LittleEndian.h"
 
 namespace qf {
 namespace {
@@ -9,12 +11,7 @@ constexpr std::uint32_t kRectanglesType = 1;  // RDH_RECTANGLES
 constexpr std::uint32_t kRectSize = 16;
 
 // Little-endian whatever the host's order: the blob is a Windows structure.
-std::uint32_t U32At(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-         std::uint32_t{p[3]} << 24;
-}
-
-std::int32_t I32At(const std::uint8_t* p) { return static_cast<std::int32_t>(U32At(p)); }
+std::int32_t I32At(const std::uint8_t* p) { return static_cast<std::int32_t>(ReadLe32(p)); }
 
 RegionRect RectAt(const std::uint8_t* p) { return {I32At(p), I32At(p + 4), I32At(p + 8), I32At(p + 12)}; }
 
@@ -22,14 +19,14 @@ RegionRect RectAt(const std::uint8_t* p) { return {I32At(p), I32At(p + 4), I32At
 
 std::optional<RegionView> ParseMask(const std::uint8_t* blob, std::size_t size) {
   if (blob == nullptr || size < kCountSize) return std::nullopt;
-  const std::uint64_t n = U32At(blob);
+  const std::uint64_t n = ReadLe32(blob);
   if (n == 0 || n < kHeaderSize || size - kCountSize < n) return std::nullopt;
 
   const std::uint8_t* data = blob + kCountSize;
-  const std::uint32_t headerSize = U32At(data);
-  const std::uint32_t type = U32At(data + 4);
-  const std::uint64_t count = U32At(data + 8);
-  const std::uint64_t rgnSize = U32At(data + 12);
+  const std::uint32_t headerSize = ReadLe32(data);
+  const std::uint32_t type = ReadLe32(data + 4);
+  const std::uint64_t count = ReadLe32(data + 8);
+  const std::uint64_t rgnSize = ReadLe32(data + 12);
   // 64-bit arithmetic: a count near 2^28 must not wrap 16 * count around to a small size.
   if (headerSize != kHeaderSize || type != kRectanglesType || rgnSize != kRectSize * count ||
       n != kHeaderSize + rgnSize)
@@ -49,7 +46,7 @@ std::optional<RegionView> ParseMask(const std::uint8_t* blob, std::size_t size) 
 std::optional<std::vector<std::uint8_t>> RegionBytesFromMask(const std::uint8_t* blob, std::size_t size) {
   if (!ParseMask(blob, size)) return std::nullopt;
   const std::uint8_t* data = blob + kCountSize;
-  return std::vector<std::uint8_t>(data, data + U32At(blob));
+  return std::vector<std::uint8_t>(data, data + ReadLe32(blob));
 }
 
 }  // namespace qf

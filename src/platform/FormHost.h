@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "toolkit/Geometry.h"
+#include "platform/Geometry.h"
 
 namespace qf {
 

@@ -1,6 +1,6 @@
 // The installer's entry. It takes no command line.
 #include <windows.h>
 
-#include "win32/Application.h"
+#include "app/Application.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) { return qf::RunApplication(instance); }

@@ -1,0 +1,38 @@
+#pragma once
+// The application object and the composition root: COM for the user-interface thread, the
+// application title, the Win32 adapters behind the ports, the main window and the message loop.
+// The one place that puts TForm1 together with the Win32 side.
+
+#include <windows.h>
+
+#include <string>
+
+#include "win32/ComInitialization.h"
+
+namespace qf {
+
+class Application {
+ public:
+  // Initialises COM for the thread (single-threaded apartment) for the application's life; a
+  // failure is not reported.
+  explicit Application(HINSTANCE instance);
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  const std::string& Title() const { return title_; }
+
+  // Creates the main window (its FormCreate runs before it shows), shows it and runs the message
+  // loop until it closes; gives the exit code, 0. An error before the loop escapes from here.
+  int Run();
+
+ private:
+  HINSTANCE instance_;
+  ScopedComInitialization com_;
+  std::string title_;
+};
+
+// The whole program. An error before the message loop ends it with the task-modal
+// "Application Error" box and exit code 1.
+int RunApplication(HINSTANCE instance) noexcept;
+
+}  // namespace qf

@@ -1,0 +1,79 @@
+#pragma once
+// One way to own a Win32 handle: ScopedHandle<Traits> closes what it holds exactly once, when it
+// goes or is reset. The traits say what "no handle" is and how one is closed, so file handles
+// (INVALID_HANDLE_VALUE), find handles (FindClose), registry keys (RegCloseKey) and GDI objects
+// (DeleteObject) share the same owner. A failed creation leaves the owner empty: test it with
+// IsValid() or operator bool, never the raw value.
+
+#include <windows.h>
+
+#include <utility>
+
+namespace qf {
+
+template <class Traits>
+class ScopedHandle {
+ public:
+  using Handle = typename Traits::Handle;
+
+  ScopedHandle() = default;
+  explicit ScopedHandle(Handle handle) : handle_(handle) {}
+  ~ScopedHandle() { Close(); }
+  ScopedHandle(ScopedHandle&& other) noexcept : handle_(other.Release()) {}
+  ScopedHandle& operator=(ScopedHandle&& other) noexcept {
+    if (this != &other) Reset(other.Release());
+    return *this;
+  }
+  ScopedHandle(const ScopedHandle&) = delete;
+  ScopedHandle& operator=(const ScopedHandle&) = delete;
+
+  Handle Get() const { return handle_; }
+  bool IsValid() const { return handle_ != Traits::Null(); }
+  explicit operator bool() const { return IsValid(); }
+
+  // Gives up ownership, e.g. to SetWindowRgn, which then owns the region.
+  [[nodiscard]] Handle Release() { return std::exchange(handle_, Traits::Null()); }
+  void Reset(Handle handle = Traits::Null()) {
+    Close();
+    handle_ = handle;
+  }
+  // Closes now; false when there was nothing to close or the system refused.
+  bool Close() {
+    if (!IsValid()) return false;
+    return Traits::Close(std::exchange(handle_, Traits::Null()));
+  }
+
+ private:
+  Handle handle_ = Traits::Null();
+};
+
+struct FileHandleTraits {
+  using Handle = HANDLE;
+  static Handle Null() { return INVALID_HANDLE_VALUE; }
+  static bool Close(Handle handle) { return CloseHandle(handle) != 0; }
+};
+
+struct FindHandleTraits {
+  using Handle = HANDLE;
+  static Handle Null() { return INVALID_HANDLE_VALUE; }
+  static bool Close(Handle handle) { return FindClose(handle) != 0; }
+};
+
+struct RegKeyTraits {
+  using Handle = HKEY;
+  static Handle Null() { return nullptr; }
+  static bool Close(Handle handle) { return RegCloseKey(handle) == ERROR_SUCCESS; }
+};
+
+template <class GdiHandle>
+struct GdiObjectTraits {
+  using Handle = GdiHandle;
+  static Handle Null() { return nullptr; }
+  static bool Close(Handle handle) { return DeleteObject(handle) != 0; }
+};
+
+using ScopedFileHandle = ScopedHandle<FileHandleTraits>;
+using ScopedFindHandle = ScopedHandle<FindHandleTraits>;
+using ScopedRegKey = ScopedHandle<RegKeyTraits>;
+
+}  // namespace qf
