@@ -32,6 +32,7 @@ set(QF_UNIT_SOURCES
   tests/unit/ZipConformance_test.cpp
   tests/unit/ZipDirectory_test.cpp
   tests/unit/ZipEntryName_test.cpp
+  tests/unit/ZipExtractionStops_test.cpp
   tests/unit/ZipFuzzReplay_test.cpp)
 list(TRANSFORM QF_UNIT_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
 
