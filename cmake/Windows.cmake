@@ -62,7 +62,7 @@ set_tests_properties(${QF_WINE_TESTS} PROPERTIES LABELS wine TIMEOUT 300)
 # A small Win32 tool the end-to-end tests run beside the installer, to read and press the
 # installer's dialogs from outside (window texts, controls, the window region).
 add_executable(e2e_probe tests/e2e/probe/probe.cpp)
-target_link_libraries(e2e_probe PRIVATE user32 gdi32)
+target_link_libraries(e2e_probe PRIVATE user32 gdi32 oleacc ole32 oleaut32 uuid)
 target_compile_definitions(e2e_probe PRIVATE UNICODE _UNICODE)
 target_link_options(e2e_probe PRIVATE -municode)
 

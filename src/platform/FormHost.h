@@ -2,6 +2,7 @@
 // What a form needs of the real window that shows it. The Win32 window host implements it;
 // the native tests use a recording fake.
 
+#include <cstddef>
 #include <string>
 
 #include "platform/Geometry.h"
@@ -13,6 +14,9 @@ enum class FontKind {
   LabelInfo,   // the same, black: the small status line
   LabelStage,  // the same, bold: the stage line
 };
+
+// What a screen reader is told of an element.
+enum class ElementChange { Shown, Hidden, Text, Value, Focus };
 
 class FormHost {
  public:
@@ -28,6 +32,9 @@ class FormHost {
   virtual void SetBusyReason(const std::string& /*reason*/) {}
   // Size of a one-line text in the font, with the ampersand-prefix rule applied.
   virtual Size TextExtent(FontKind font, const std::string& text) = 0;
+  // The element at `index` of the stacking order changed in a way a screen reader speaks: it
+  // was shown or hidden, its text or value changed, or it took the focus.
+  virtual void ElementChanged(std::size_t index, ElementChange change) = 0;
 };
 
 }  // namespace qf

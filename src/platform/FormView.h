@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/FormHost.h"
 #include "platform/Geometry.h"
@@ -38,6 +39,31 @@ struct ElementView {
   Color fore, back;                           // Gauge: filled and unfilled colours
 };
 
+// The keys the form answers; everything else is left to the system.
+enum class Key { Tab, Enter, Space, Escape };
+
+enum class AccessibleRole { PushButton, ProgressBar, StaticText };
+
+// One element as a screen reader is to see it.
+struct AccessibleElement {
+  std::size_t index = 0;  // in the stacking order
+  // 1, 2, ...: the element's child id, stable for the window's life.
+  int childId = 0;
+  AccessibleRole role = AccessibleRole::StaticText;
+  std::string name;   // UTF-8: a button's text, a label's shown text
+  std::string value;  // the gauge's percentage as it is drawn, "37%"; empty otherwise
+  bool invisible = false;
+  bool unavailable = false;  // a greyed button: disabled, or without a click handler
+  bool focusable = false;    // a live button
+  bool focused = false;      // the form's focused button
+  Rect bounds;               // client coordinates
+};
+
+// Where the focus mark of an element with these bounds is drawn: one pixel outside it.
+inline Rect FocusMarkRect(const Rect& bounds) {
+  return {bounds.left - 1, bounds.top - 1, bounds.width + 2, bounds.height + 2};
+}
+
 class FormView {
  public:
   // Element indices run in stacking order, bottom first.
@@ -59,6 +85,20 @@ class FormView {
   // The user asks the window to close (Alt+F4, the system menu, the taskbar): ignored while busy,
   // otherwise the same as Exit. True when the window closes.
   virtual bool CloseRequested() = 0;
+
+  // The keyboard: Tab and Shift+Tab move the focus among the live buttons, Enter and Space press
+  // the focused one, Esc the form's cancel button. Gives false when the key did nothing.
+  virtual bool KeyDown(Key key, bool shift) = 0;
+  // A press on an element gives it the focus when it can take it.
+  virtual void FocusElement(std::size_t index) = 0;
+  // Whether the window has the keyboard focus, and whether the system always shows keyboard cues.
+  virtual void SetWindowFocused(bool focused) = 0;
+  virtual void SetKeyboardCuesAlways(bool always) = 0;
+  // The element the focus mark is drawn round (see FocusMarkRect), or kNone.
+  virtual std::size_t FocusMarkElement() const = 0;
+
+  // Every element but the background (the window itself), child id 1 first.
+  virtual std::vector<AccessibleElement> AccessibleElements() const = 0;
 };
 
 }  // namespace qf

@@ -28,6 +28,11 @@ TForm1::TForm1(FormHost& host, Platform& platform)
   imgDesinstalar1.OnClick = [this] { imgDesinstalar1Click(imgDesinstalar1); };
   imgSalir1.OnClick = [this] { imgSalir1Click(imgSalir1); };
   imgSalir2.OnClick = [this] { imgSalir1Click(imgSalir2); };
+  cancelControl = &imgSalir1;  // Esc is Exit, while Exit is live
+  imgInstalar1.accessibleName = imgInstalar2.accessibleName = texts::kInstallButtonName;
+  imgDesinstalar1.accessibleName = imgDesinstalar2.accessibleName = texts::kUninstallButtonName;
+  imgSalir1.accessibleName = imgSalir2.accessibleName = texts::kExitButtonName;
+  ProgressBar1.accessibleName = texts::kGaugeName;
   ZipMaster1.OnProgress = [this](TZipMaster& sender, ProgressType type, const std::string& filename,
                                  std::int64_t fileSize) { ZipMaster1Progress(sender, type, filename, fileSize); };
   ZipMaster1.OnMessage = [this](TZipMaster& sender, std::int32_t errCode, const std::string& message) {

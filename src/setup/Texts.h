@@ -12,6 +12,12 @@ namespace qf::texts {
 
 inline std::string ApplicationTitle() { return std::string("Setup - Quillfen [") + kMakerSiteHost + "]"; }
 
+// What a screen reader calls the picture buttons and the gauge.
+inline constexpr const char* kInstallButtonName = "Instalar el juego";
+inline constexpr const char* kUninstallButtonName = "Desinstalar el juego";
+inline constexpr const char* kExitButtonName = "Salir";
+inline constexpr const char* kGaugeName = "Progreso de la instalación";
+
 inline constexpr const char* kStartLabel = "Iniciando la instalación...";
 inline constexpr const char* kSearchingFolders = "Buscando carpetas de instalación...";
 inline constexpr const char* kFoldersFound = "Rutas localizadas...";

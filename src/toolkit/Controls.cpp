@@ -22,6 +22,7 @@ void TControl::SetBounds(const Rect& bounds) {
   const Rect before = bounds_;
   bounds_ = bounds;
   if (visible_) owner_.Host().Invalidate(Union(before, bounds_));
+  owner_.FocusMayHaveMoved();
 }
 
 void TControl::SetLeft(int left) { SetBounds({left, bounds_.top, bounds_.width, bounds_.height}); }
@@ -32,6 +33,8 @@ void TControl::SetVisible(bool visible) {
   if (visible == visible_) return;
   visible_ = visible;
   owner_.Host().Invalidate(bounds_);
+  owner_.Announce(*this, visible ? ElementChange::Shown : ElementChange::Hidden);
+  owner_.FocusMayHaveMoved();
 }
 
 void TControl::Repaint() { owner_.Host().RepaintNow(bounds_); }
@@ -70,6 +73,7 @@ TLabel::TLabel(TForm& owner, std::string name, FontKind font, Rect bounds, std::
 }
 
 void TLabel::SetCaption(const std::string& caption) {
+  const bool changed = caption != caption_;
   caption_ = caption;
   const Size extent = Owner().Host().TextExtent(font_, caption_);
   const Rect before = BoundsRect();
@@ -77,6 +81,7 @@ void TLabel::SetCaption(const std::string& caption) {
   // the same size still needs its area marked.
   SetBounds({Left(), Top(), extent.width, extent.height});
   if (Visible() && BoundsRect() == before) Owner().Host().Invalidate(before);
+  if (changed) Owner().Announce(*this, ElementChange::Text);
 }
 
 void TLabel::Describe(ElementView& view) const {
@@ -106,14 +111,18 @@ void TGauge::SetProgress(std::int64_t value) {
   if (value == progress_) return;
   const int before = PercentDone();
   progress_ = value;
-  if (PercentDone() != before) Repaint();
+  if (PercentDone() == before) return;
+  Repaint();
+  Owner().Announce(*this, ElementChange::Value);
 }
 
 void TGauge::SetMaxValue(std::int64_t value) {
   if (value == max_) return;
+  const int before = PercentDone();
   max_ = value;
   if (progress_ > max_) progress_ = max_;
   Repaint();
+  if (PercentDone() != before) Owner().Announce(*this, ElementChange::Value);
 }
 
 void TGauge::Describe(ElementView& view) const {

@@ -46,6 +46,8 @@ class TControl {
 
   Cursor cursor = Cursor::Arrow;
   std::function<void()> OnClick;  // empty: the element has no click handler
+  // What a screen reader calls a picture button or the gauge (a label is named by its text).
+  std::string accessibleName;
 
  protected:
   void SetBounds(const Rect& bounds);

@@ -1,7 +1,9 @@
 #include "toolkit/TForm.h"
 
+#include <algorithm>
 #include <exception>
 
+#include "toolkit/AccessibleTree.h"
 #include "toolkit/ErrorReport.h"
 
 namespace qf {
@@ -63,5 +65,106 @@ Cursor TForm::CursorOf(std::size_t index) const {
 void TForm::ClickElement(std::size_t index) {
   if (index < controls_.size()) Click(*controls_[index]);
 }
+
+bool TForm::IsLive(const TControl& control) const {
+  return control.Kind() == ControlKind::Image && control.Visible() && control.Enabled() &&
+         static_cast<bool>(control.OnClick);
+}
+
+std::vector<TControl*> TForm::TabOrder() const {
+  std::vector<TControl*> order;
+  for (TControl* control : controls_)
+    if (IsLive(*control)) order.push_back(control);
+  return order;
+}
+
+TControl* TForm::Focused() const {
+  if (focused_ && IsLive(*focused_)) return focused_;
+  for (TControl* control : controls_)
+    if (IsLive(*control)) return control;
+  return nullptr;
+}
+
+void TForm::SetFocus(TControl& control) {
+  if (!IsLive(control)) return;
+  focused_ = &control;
+  FocusMayHaveMoved();
+}
+
+bool TForm::KeyDown(Key key, bool shift) {
+  keyboardUsed_ = true;
+  FocusMayHaveMoved();
+  switch (key) {
+    case Key::Tab: {
+      const std::vector<TControl*> order = TabOrder();
+      if (order.empty()) return false;
+      const auto at = std::find(order.begin(), order.end(), Focused());
+      const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(order.size());
+      const std::ptrdiff_t next = ((at - order.begin()) + (shift ? count - 1 : 1)) % count;
+      SetFocus(*order[static_cast<std::size_t>(next)]);
+      return true;
+    }
+    case Key::Enter:
+    case Key::Space: {
+      TControl* focused = Focused();
+      if (!focused) return false;
+      Click(*focused);
+      return true;
+    }
+    case Key::Escape:
+      if (!cancelControl || !IsLive(*cancelControl)) return false;
+      Click(*cancelControl);
+      return true;
+  }
+  return false;
+}
+
+void TForm::SetWindowFocused(bool focused) {
+  windowFocused_ = focused;
+  FocusMayHaveMoved();
+}
+
+void TForm::SetKeyboardCuesAlways(bool always) {
+  cuesAlways_ = always;
+  FocusMayHaveMoved();
+}
+
+const TControl* TForm::FocusMarkOn() const {
+  return windowFocused_ && (cuesAlways_ || keyboardUsed_) ? Focused() : nullptr;
+}
+
+void TForm::Announce(const TControl& control, ElementChange change) {
+  const auto at = std::find(controls_.begin(), controls_.end(), &control);
+  if (at != controls_.end()) host_.ElementChanged(static_cast<std::size_t>(at - controls_.begin()), change);
+}
+
+void TForm::FocusMayHaveMoved() {
+  const TControl* focus = windowFocused_ ? Focused() : nullptr;
+  if (focus != announcedFocus_) {
+    announcedFocus_ = focus;
+    if (focus) Announce(*focus, ElementChange::Focus);
+  }
+
+  const TControl* on = FocusMarkOn();
+  const Rect rect = on ? FocusMarkRect(on->BoundsRect()) : Rect{};
+  if (on == markOn_ && rect == markRect_) return;
+  if (!markRect_.Empty()) host_.Invalidate(markRect_);
+  if (!rect.Empty()) host_.Invalidate(rect);
+  markOn_ = on;
+  markRect_ = rect;
+}
+
+std::size_t TForm::IndexOf(const TControl* control) const {
+  const auto at = std::find(controls_.begin(), controls_.end(), control);
+  return at == controls_.end() ? kNone : static_cast<std::size_t>(at - controls_.begin());
+}
+
+void TForm::FocusElement(std::size_t index) {
+  if (index < controls_.size()) SetFocus(*controls_[index]);
+}
+
+std::size_t TForm::FocusMarkElement() const { return IndexOf(FocusMarkOn()); }
+
+std::vector<AccessibleElement> TForm::AccessibleElements() const { return qf::AccessibleElements(*this); }
 
 }  // namespace qf

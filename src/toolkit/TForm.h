@@ -56,10 +56,45 @@ class TForm : public FormView {
   void ClickElement(std::size_t index) override;
   bool Busy() const override { return !busyReason_.empty(); }
   bool CloseRequested() override;
+  bool KeyDown(Key key, bool shift = false) override;
+  void FocusElement(std::size_t index) override;
+  void SetWindowFocused(bool focused) override;
+  void SetKeyboardCuesAlways(bool always) override;
+  std::size_t FocusMarkElement() const override;
+  std::vector<AccessibleElement> AccessibleElements() const override;
+
+  // --- Keyboard ---
+  // The live picture buttons (visible, enabled, with a click handler) in stacking order: the
+  // tab order. Empty while a sequence runs.
+  std::vector<TControl*> TabOrder() const;
+  // The button with the focus: the one last given it while it is live, else the first of the tab
+  // order; null while no button is live. So the focus follows a look's change to the button that
+  // takes the place, and comes back once a sequence ends.
+  TControl* Focused() const;
+  void SetFocus(TControl& control);
+  // KeyDown: Tab and Shift+Tab move the focus round the tab order; Enter and Space click the
+  // focused button, through Click as a mouse click does; Esc clicks `cancelControl` when it is
+  // live. Any of them makes the focus mark show.
+  // The button Esc presses (Exit), or null.
+  TControl* cancelControl = nullptr;
+
+  // The focus mark: a gold outline one pixel outside the focused button. It shows while the
+  // window has the keyboard focus, and either the system always shows keyboard cues or the
+  // keyboard has been used in this window (as the system's own buttons do).
+  // The focused button while its mark shows, else null.
+  const TControl* FocusMarkOn() const;
+
+  // Tells the window that the element changed in a way a screen reader speaks.
+  void Announce(const TControl& control, ElementChange change);
 
  private:
   friend class TControl;
   void Register(TControl& control) { controls_.push_back(&control); }
+  bool IsLive(const TControl& control) const;
+  std::size_t IndexOf(const TControl* control) const;
+  // After any change of the elements: marks the old and the new focus mark for painting when
+  // the mark moved, came or went, and tells readers of a new focus.
+  void FocusMayHaveMoved();
 
   FormHost& host_;
   Ui& ui_;
@@ -67,6 +102,15 @@ class TForm : public FormView {
   int height_;
   std::vector<TControl*> controls_;
   std::string busyReason_;
+  TControl* focused_ = nullptr;
+  bool windowFocused_ = false;
+  bool cuesAlways_ = false;
+  bool keyboardUsed_ = false;
+  // The mark as last marked for painting: on which button, where.
+  const TControl* markOn_ = nullptr;
+  Rect markRect_;
+  // The focus as last told to screen readers; null while the window has no keyboard focus.
+  const TControl* announcedFocus_ = nullptr;
 };
 
 }  // namespace qf

@@ -224,6 +224,12 @@ void FormPainter::Paint(HDC target, const RECT& area, const FormView& form) cons
         break;
     }
   }
+  if (const std::size_t marked = form.FocusMarkElement(); marked != FormView::kNone) {
+    // The focus mark: the gold of the lettering, one pixel outside the picture.
+    const RECT mark = ToRECT(FocusMarkRect(form.Element(marked).bounds));
+    gdi::Brush gold(CreateSolidBrush(kFocusMarkColor));
+    if (gold) FrameRect(dc, &mark, gold.Get());
+  }
   BitBlt(target, area.left, area.top, width, height, dc, area.left, area.top, SRCCOPY);
 }
 

@@ -14,6 +14,9 @@
 
 namespace qf {
 
+// The focus mark's colour: the gold of the pictures' lettering.
+constexpr COLORREF kFocusMarkColor = RGB(255, 198, 0);
+
 inline RECT ToRECT(const Rect& rect) { return {rect.left, rect.top, rect.Right(), rect.Bottom()}; }
 
 // The gauge at `bounds` (in the DC's coordinates) showing `percent`: a 1-pixel black frame,

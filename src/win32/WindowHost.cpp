@@ -53,6 +53,59 @@ WindowHost::~WindowHost() {
   // The form may already be gone; nothing of it may be touched while the window goes.
   form_ = nullptr;
   if (window_) DestroyWindow(window_);
+  DropAccessible();
+}
+
+void WindowHost::DropAccessible() {
+  if (!accessible_) return;
+  accessible_->Disconnect();
+  accessible_->Release();
+  accessible_ = nullptr;
+}
+
+LRESULT WindowHost::OnGetObject(WPARAM flags, LPARAM objectId) {
+  // Only the client area is ours; the frame and the rest are the system's.
+  if (static_cast<LONG>(objectId) != OBJID_CLIENT || !form_)
+    return DefWindowProcW(window_, WM_GETOBJECT, flags, objectId);
+  if (!accessible_) accessible_ = new AccessibleForm(window_, *form_);
+  return LresultFromObject(__uuidof(IAccessible), flags, accessible_);
+}
+
+void WindowHost::OnAccessiblePress(int childId) {
+  if (!form_) return;
+  // The element as it is now: what the reader pressed may have gone meanwhile.
+  for (const AccessibleElement& element : form_->AccessibleElements())
+    if (element.childId == childId && element.focusable) form_->ClickElement(element.index);
+}
+
+void WindowHost::ElementChanged(std::size_t index, ElementChange change) {
+  if (!window_ || !form_) return;
+  LONG child = 0;
+  for (const AccessibleElement& element : form_->AccessibleElements())
+    if (element.index == index) child = element.childId;
+  if (child == 0) return;
+  DWORD event = EVENT_OBJECT_STATECHANGE;
+  switch (change) {
+    case ElementChange::Shown:
+      event = EVENT_OBJECT_SHOW;
+      break;
+    case ElementChange::Hidden:
+      event = EVENT_OBJECT_HIDE;
+      break;
+    case ElementChange::Text:
+      event = EVENT_OBJECT_NAMECHANGE;
+      break;
+    case ElementChange::Value:
+      event = EVENT_OBJECT_VALUECHANGE;
+      break;
+    case ElementChange::Focus:
+      event = EVENT_OBJECT_FOCUS;
+      break;
+  }
+  NotifyWinEvent(event, window_, OBJID_CLIENT, child);
+  // Shown and hidden also change the element's state (invisible).
+  if (change == ElementChange::Shown || change == ElementChange::Hidden)
+    NotifyWinEvent(EVENT_OBJECT_STATECHANGE, window_, OBJID_CLIENT, child);
 }
 
 void WindowHost::Create(FormView& form) {
@@ -68,11 +121,21 @@ void WindowHost::Create(FormView& form) {
                        nullptr, nullptr, GetModuleHandleW(nullptr), this))
     throw LastOsError("CreateWindowExW");
   ApplyMask();
+  ReadKeyboardCues();
+}
+
+void WindowHost::ReadKeyboardCues() {
+  BOOL always = FALSE;
+  if (!SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &always, 0)) always = FALSE;
+  if (form_) form_->SetKeyboardCuesAlways(always != FALSE);
 }
 
 void WindowHost::Show() {
   if (!window_) return;
   ShowWindow(window_, SW_SHOW);
+  // The keyboard reaches the window from the start, without a click first.
+  SetForegroundWindow(window_);
+  SetFocus(window_);
   UpdateWindow(window_);
 }
 
@@ -129,6 +192,7 @@ LRESULT CALLBACK WindowHost::WindowProc(HWND window, UINT message, WPARAM wParam
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     host->window_ = nullptr;
     host->pressed_ = FormView::kNone;
+    host->DropAccessible();
     return DefWindowProcW(window, message, wParam, lParam);
   }
   try {
@@ -177,6 +241,23 @@ LRESULT WindowHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_QUERYENDSESSION:
       if (form_ && form_->Busy()) return FALSE;  // the reason given to the system says why
       break;
+    case WM_GETOBJECT:
+      return OnGetObject(wParam, lParam);
+    case kAccessiblePressMessage:
+      OnAccessiblePress(static_cast<int>(wParam));
+      return 0;
+    case WM_KEYDOWN:
+      if (OnKeyDown(wParam, lParam)) return 0;
+      break;
+    case WM_SETFOCUS:
+      if (form_) form_->SetWindowFocused(true);
+      return 0;
+    case WM_KILLFOCUS:
+      if (form_) form_->SetWindowFocused(false);
+      return 0;
+    case WM_SETTINGCHANGE:
+      if (wParam == SPI_SETKEYBOARDCUES) ReadKeyboardCues();
+      break;
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
@@ -199,12 +280,36 @@ void WindowHost::OnLeftButtonDown(int x, int y) {
   // Keep the release even when it happens outside, so that it cannot reach another element.
   SetCapture(window_);
   pressed_ = target;
+  // As with the system's buttons, a pressed button takes the focus.
+  form_->FocusElement(target);
 }
 
 void WindowHost::OnLeftButtonUp(int x, int y) {
   const std::size_t pressed = std::exchange(pressed_, FormView::kNone);
   if (GetCapture() == window_) ReleaseCapture();
   if (form_ && pressed != FormView::kNone && form_->ElementAt(x, y) == pressed) form_->ClickElement(pressed);
+}
+
+bool WindowHost::OnKeyDown(WPARAM key, LPARAM flags) {
+  if (!form_) return false;
+  // A held key repeats; one press is one click, never a second install.
+  if (flags & (1 << 30)) return key == VK_RETURN || key == VK_SPACE || key == VK_ESCAPE;
+  switch (key) {
+    case VK_TAB:
+      form_->KeyDown(Key::Tab, GetKeyState(VK_SHIFT) < 0);
+      return true;
+    case VK_RETURN:
+      form_->KeyDown(Key::Enter, false);
+      return true;
+    case VK_SPACE:
+      form_->KeyDown(Key::Space, false);
+      return true;
+    case VK_ESCAPE:
+      form_->KeyDown(Key::Escape, false);
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool WindowHost::OnSetCursor() {

@@ -11,6 +11,7 @@
 
 #include "platform/FormHost.h"
 #include "platform/FormView.h"
+#include "win32/AccessibleForm.h"
 #include "win32/FormPainter.h"
 
 namespace qf {
@@ -39,6 +40,7 @@ class WindowHost final : public FormHost {
   void Close() override;
   void SetBusyReason(const std::string& reason) override;
   Size TextExtent(FontKind font, const std::string& text) override;
+  void ElementChanged(std::size_t index, ElementChange change) override;
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
@@ -47,6 +49,11 @@ class WindowHost final : public FormHost {
   void OnLeftButtonDown(int x, int y);
   void OnLeftButtonUp(int x, int y);
   bool OnSetCursor();
+  bool OnKeyDown(WPARAM key, LPARAM flags);
+  void ReadKeyboardCues();
+  LRESULT OnGetObject(WPARAM flags, LPARAM objectId);
+  void OnAccessiblePress(int childId);
+  void DropAccessible();
 
   HINSTANCE resources_;
   std::string title_;
@@ -57,6 +64,8 @@ class WindowHost final : public FormHost {
   std::size_t pressed_ = FormView::kNone;
   // The window's region data, kept for the window's life.
   std::vector<std::uint8_t> regionData_;
+  // Made at the first WM_GETOBJECT; disconnected when the window goes.
+  AccessibleForm* accessible_ = nullptr;
 };
 
 }  // namespace qf

@@ -86,7 +86,23 @@ class Prefix:
 
     def make_fresh(self):
         _run(["bash", "-c", 'source "$0" && qf_fresh_prefix "$1"', COMMON_SH, self.path], timeout=600)
+        # Windows hides keyboard cues until a key is used; Wine's default shows them always, which
+        # would put the focus mark on the window from the start.
+        self.set_keyboard_cues(False)
         return self
+
+    def set_keyboard_cues(self, always):
+        """SPI_GETKEYBOARDCUES (bit 0x20 of UserPreferencesMask's first byte), written into the
+        prefix's user.reg; only while none of the prefix's programs runs."""
+        user_reg = self.path / "user.reg"
+        text = user_reg.read_text(encoding="utf-8", errors="surrogateescape")
+        m = re.search(r'^("UserPreferencesMask"=hex:)([0-9a-f]{2})', text, re.M)
+        if not m:
+            raise HarnessError(f"{user_reg} holds no UserPreferencesMask")
+        first = int(m.group(2), 16)
+        first = first | 0x20 if always else first & ~0x20
+        text = text[:m.start(2)] + f"{first:02x}" + text[m.end(2):]
+        user_reg.write_text(text, encoding="utf-8", errors="surrogateescape")
 
     def wine(self, *args, timeout=60, check=True, cwd=None):
         """Runs a Wine program to its end; gives (exit code, its output). The output goes through a
@@ -355,6 +371,12 @@ class Installer:
         """Presses keys (xdotool's names: "alt+F4") in the installer's window. With no window manager
         the window gets the X focus first; the keys then reach it."""
         _run(["xdotool", "windowfocus", self.window, "sleep", "0.3", "key", "--clearmodifiers", keys, "sleep", "0.2"])
+    def press_keys(self, *keys):
+        """Gives the window the X focus (no window manager does it here), then presses the keys
+        one after another, as xdotool names them ("Tab", "shift+Tab", "Return", "space", "Escape")."""
+        _run(["xdotool", "windowfocus", "--sync", self.window, "sleep", "0.2"])
+        for key in keys:
+            _run(["xdotool", "key", "--delay", "80", key, "sleep", "0.3"])
 
     def wait_exit(self, timeout=30):
         try:

@@ -5,6 +5,7 @@ import harness
 from harness import GAME_KEY, TITLE, WINDOW_CLASS, WINDOW_SIZE, InstallerTestCase
 
 WHITE = (255, 255, 255)
+FOCUS_MARK = (255, 198, 0)  # the gold outline one pixel outside the focused button
 INSTALL_PLACE = (231, 80)
 EXIT_PLACE = (304, 120)
 EXIT_MIDDLE = (329, 136)
@@ -43,8 +44,9 @@ class Artwork:
     def is_inside(self, x, y):
         return bool(self.inside[y * WINDOW_SIZE[0] + x])
 
-    def expected(self, look):
-        """The client area as the look shows it: background with the look's buttons on it."""
+    def expected(self, look, focus=None):
+        """The client area as the look shows it: background with the look's buttons on it, and
+        the focus mark round the button named by focus ("install" or "exit"), if any."""
         w, h = WINDOW_SIZE
         rgb = bytearray(w * h * 3)
         for y in range(min(h, self.background.height)):
@@ -57,6 +59,16 @@ class Artwork:
             for y in range(pic.height):
                 rgb[((py + y) * w + px) * 3:((py + y) * w + px + pic.width) * 3] = \
                     pic.rgb[y * pic.width * 3:(y + 1) * pic.width * 3]
+        if focus is not None:
+            name, (px, py) = {"install": (first, INSTALL_PLACE), "exit": ("salir", EXIT_PLACE)}[focus]
+            pic = self.buttons[name]
+            left, top, right, bottom = px - 1, py - 1, px + pic.width, py + pic.height
+            for x in range(left, right + 1):
+                for y in (top, bottom):
+                    rgb[(y * w + x) * 3:(y * w + x) * 3 + 3] = bytes(FOCUS_MARK)
+            for y in range(top, bottom + 1):
+                for x in (left, right):
+                    rgb[(y * w + x) * 3:(y * w + x) * 3 + 3] = bytes(FOCUS_MARK)
         return harness.Image(w, h, bytes(rgb))
 
     def background_point(self, margin=6):
@@ -87,9 +99,10 @@ class StartTestCase(InstallerTestCase):
                 prefix.reg_add(GAME_KEY, name, kind, data)
         return self.start_installer(prefix)
 
-    def assert_shows(self, installer, look, label):
-        """Inside the mask the screen is exactly the look's artwork; outside it, the white desktop."""
-        expected = self.art.expected(look)
+    def assert_shows(self, installer, look, label, focus=None):
+        """Inside the mask the screen is exactly the look's artwork (with the focus mark round the
+        button named by focus); outside it, the white desktop."""
+        expected = self.art.expected(look, focus)
         w, h = WINDOW_SIZE
 
         def check(shot):

@@ -2,6 +2,7 @@
 // A form host that records what the form asks of its window.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/FormHost.h"
@@ -14,6 +15,7 @@ class FakeFormHost : public FormHost {
   void RepaintNow(const Rect& area) override { repainted.push_back(area); }
   void Close() override { ++closeCalls; }
   void SetBusyReason(const std::string& reason) override { busyReasons.push_back(reason); }
+  void ElementChanged(std::size_t index, ElementChange change) override { changes.emplace_back(index, change); }
   // Six pixels a shown character, 13 high: enough to tell texts apart by width.
   Size TextExtent(FontKind, const std::string& text) override {
     return {6 * static_cast<int>(ShownLength(text)), 13};
@@ -33,6 +35,7 @@ class FakeFormHost : public FormHost {
   std::vector<Rect> repainted;
   int closeCalls = 0;
   std::vector<std::string> busyReasons;  // every change, in order; "" when a sequence ended
+  std::vector<std::pair<std::size_t, ElementChange>> changes;
 };
 
 }  // namespace qf::testing

@@ -143,5 +143,126 @@ TEST_F(ControlsTest, ChangesOfAHiddenElementMarkNothing) {
   EXPECT_EQ(host.invalidated.back(), (Rect{100, 100, 50, 33}));
 }
 
+// Three buttons side by side, the middle one without a handler, and a disabled one.
+struct KeyboardForm {
+  KeyboardForm(TForm& form)
+      : background(form, "bg", {0, 0, 638, 342}),
+        first(form, "first", PictureId::Instalar, {10, 10, 100, 30}, true, true),
+        inert(form, "inert", PictureId::DesinstalarGris, {120, 10, 100, 30}, true, true),
+        disabled(form, "disabled", PictureId::SalirGris, {230, 10, 50, 30}, true, false),
+        last(form, "last", PictureId::Salir, {300, 10, 50, 33}, true, true) {
+    for (TImage* b : {&first, &disabled, &last}) b->OnClick = [this, b] { clicked.push_back(b->Name()); };
+    form.cancelControl = &last;
+  }
+  TCoolForm background;
+  TImage first, inert, disabled, last;
+  std::vector<std::string> clicked;
+};
+
+std::vector<std::string> NamesOf(const std::vector<TControl*>& controls) {
+  std::vector<std::string> names;
+  for (const TControl* c : controls) names.push_back(c->Name());
+  return names;
+}
+
+TEST_F(ControlsTest, TabMovesRoundTheLiveButtonsInStackingOrder) {
+  KeyboardForm k(form);
+  EXPECT_EQ(NamesOf(form.TabOrder()), (std::vector<std::string>{"first", "last"}))
+      << "no handler or disabled: no tab stop";
+  ASSERT_NE(form.Focused(), nullptr);
+  struct Step { Key key; bool shift; const char* focused; };
+  const Step steps[] = {
+      {Key::Tab, false, "last"}, {Key::Tab, false, "first"},  // round again
+      {Key::Tab, true, "last"},  {Key::Tab, true, "first"},
+  };
+  EXPECT_EQ(form.Focused()->Name(), "first") << "the first live button has the focus at start";
+  for (const Step& s : steps) {
+    EXPECT_TRUE(form.KeyDown(s.key, s.shift));
+    EXPECT_EQ(form.Focused()->Name(), s.focused) << (s.shift ? "Shift+Tab" : "Tab");
+  }
+  EXPECT_TRUE(k.clicked.empty()) << "moving the focus clicks nothing";
+}
+
+TEST_F(ControlsTest, FocusFollowsTheLiveButtonsAndComesBack) {
+  KeyboardForm k(form);
+  form.SetFocus(k.last);
+  k.last.SetVisible(false);
+  EXPECT_EQ(form.Focused(), &k.first) << "a hidden button hands the focus on";
+  k.first.SetVisible(false);
+  EXPECT_EQ(form.Focused(), nullptr) << "no live button, no focus";
+  EXPECT_FALSE(form.KeyDown(Key::Tab));
+  k.last.SetVisible(true);
+  EXPECT_EQ(form.Focused(), &k.last) << "the focus comes back once it is live again";
+  form.SetFocus(k.disabled);
+  EXPECT_EQ(form.Focused(), &k.last) << "a disabled button takes no focus";
+}
+
+TEST_F(ControlsTest, EnterAndSpacePressTheFocusedButtonAndEscPressesTheCancelButton) {
+  struct Case { const char* name; Key key; bool lastShown; std::vector<std::string> clicked; bool handled; };
+  const Case cases[] = {
+      {"Enter", Key::Enter, true, {"first"}, true},
+      {"Space", Key::Space, true, {"first"}, true},
+      {"Esc", Key::Escape, true, {"last"}, true},
+      {"Esc while the cancel button is hidden", Key::Escape, false, {}, false},
+      {"Enter with the focused button's twin hidden", Key::Enter, false, {"first"}, true},
+  };
+  for (const Case& c : cases) {
+    testing::FakeFormHost caseHost;
+    TForm caseForm{caseHost, ui, 638, 342};
+    KeyboardForm k(caseForm);
+    k.last.SetVisible(c.lastShown);
+    EXPECT_EQ(caseForm.KeyDown(c.key), c.handled) << c.name;
+    EXPECT_EQ(k.clicked, c.clicked) << c.name;
+  }
+}
+
+TEST_F(ControlsTest, KeysPressOnlyThroughClickSoNothingDeadIsReached) {
+  KeyboardForm k(form);
+  k.first.OnClick = [&] {
+    k.first.SetVisible(false);
+    k.last.SetVisible(false);
+    k.clicked.push_back("first");
+  };
+  EXPECT_TRUE(form.KeyDown(Key::Enter));
+  // Nothing is live now: every key falls on nothing.
+  for (Key key : {Key::Enter, Key::Space, Key::Escape, Key::Tab}) EXPECT_FALSE(form.KeyDown(key));
+  EXPECT_EQ(k.clicked, (std::vector<std::string>{"first"}));
+}
+
+TEST_F(ControlsTest, FocusMarkShowsWhileFocusedOnceTheKeyboardIsUsedOrCuesAreOn) {
+  struct Case { const char* name; bool windowFocused, cuesAlways, keyUsed; bool shown; };
+  const Case cases[] = {
+      {"focused window, no key yet, cues off", true, false, false, false},
+      {"focused window, a key used", true, false, true, true},
+      {"focused window, cues always", true, true, false, true},
+      {"window without the focus", false, true, true, false},
+  };
+  for (const Case& c : cases) {
+    testing::FakeFormHost caseHost;
+    TForm caseForm{caseHost, ui, 638, 342};
+    KeyboardForm k(caseForm);
+    caseForm.SetKeyboardCuesAlways(c.cuesAlways);
+    caseForm.SetWindowFocused(c.windowFocused);
+    if (c.keyUsed) caseForm.KeyDown(Key::Tab, true);  // Shift+Tab twice: back on the first
+    if (c.keyUsed) caseForm.KeyDown(Key::Tab, true);
+    EXPECT_EQ(caseForm.FocusMarkOn(), c.shown ? &k.first : nullptr) << c.name;
+  }
+}
+
+TEST_F(ControlsTest, AMovedFocusMarkMarksItsOldAndNewPlaceForPainting) {
+  KeyboardForm k(form);
+  form.SetWindowFocused(true);
+  form.SetKeyboardCuesAlways(true);
+  EXPECT_EQ(host.invalidated.back(), (Rect{9, 9, 102, 32})) << "one pixel outside the first button";
+  host.invalidated.clear();
+  form.KeyDown(Key::Tab);
+  EXPECT_EQ(host.invalidated, (std::vector<Rect>{{9, 9, 102, 32}, {299, 9, 52, 35}}));
+  host.invalidated.clear();
+  form.KeyDown(Key::Enter);  // the handler changes nothing: no mark moves
+  EXPECT_TRUE(host.invalidated.empty());
+  k.last.SetLeft(400);
+  EXPECT_EQ(host.invalidated.back(), (Rect{399, 9, 52, 35})) << "the mark goes with its button";
+}
+
 }  // namespace
 }  // namespace qf

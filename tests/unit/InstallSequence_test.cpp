@@ -441,6 +441,31 @@ TEST_F(InstallTest, AClickQueuedWhileBusyRunsAtTheFinalPump) {
   EXPECT_EQ(registry.OpenHandleCount(), 0);
 }
 
+TEST_F(InstallTest, KeysQueuedWhileBusyReachOnlyWhatIsLiveAtThePump) {
+  form.Created();
+  // Each time messages run, a keyboard user presses Tab, Space, Enter and Esc while no button is
+  // live, and Esc once one is: only the final pump, after the installed look is back, has one.
+  std::vector<std::string> reached;
+  ui.onProcessMessages = [&] {
+    if (!form.TabOrder().empty()) {
+      reached.push_back(form.KeyDown(Key::Escape) ? "Esc reached Exit" : "Esc reached nothing");
+      return;
+    }
+    std::string turn;
+    for (Key key : {Key::Tab, Key::Space, Key::Enter, Key::Escape}) turn += form.KeyDown(key) ? "+" : "-";
+    reached.push_back(turn);
+  };
+  // A keyboard user's install: Enter on the focused Install button.
+  ASSERT_EQ(form.Focused(), &form.imgInstalar1);
+  form.KeyDown(Key::Enter);
+  ASSERT_GE(reached.size(), 2u);
+  EXPECT_TRUE(std::all_of(reached.begin(), reached.end() - 1, [](const std::string& t) { return t == "----"; }))
+      << "no key reaches anything while the archive is unpacked: " << ::testing::PrintToString(reached);
+  EXPECT_EQ(reached.back(), "Esc reached Exit");
+  EXPECT_EQ(registry.Dword(kGameKey, "Installed"), 1u);
+  EXPECT_EQ(host.closeCalls, 1);
+}
+
 TEST_F(InstallTest, InstallThenUninstallInTheSameRunRemovesTheFolder) {
   ClickInstall();
   form.Click(*form.ControlAt(240, 90));  // Uninstall now stands there

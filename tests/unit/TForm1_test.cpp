@@ -256,5 +256,51 @@ TEST_F(TForm1Test, ExitClosesTheWindow) {
   EXPECT_EQ(host.closeCalls, 1);
 }
 
+TEST_F(TForm1Test, TabOrderOfEachLookIsItsLiveButtonsAndEscIsExit) {
+  struct Step {
+    const char* look;
+    std::function<void(TForm1&)> apply;
+    Names tabOrder;
+  };
+  const Step steps[] = {
+      {"not installed", [](TForm1&) {}, {"imgInstalar1", "imgSalir1"}},
+      {"installed", [](TForm1& f) { f.ShowInstalledLook(); }, {"imgDesinstalar1", "imgSalir1"}},
+      {"installing", [](TForm1& f) {
+         f.ShowNotInstalledLook();
+         f.EnterInstallBusyLook();
+         f.RevealGauge();
+         f.ShowInfoLabel();
+         f.ShowStageLabel("Instalando el juego...");
+       }, {}},
+      {"installed after the install", [](TForm1& f) { f.LeaveInstallBusyLook(); }, {"imgDesinstalar1", "imgSalir1"}},
+      {"uninstalling", [](TForm1& f) { f.EnterUninstallBusyLook(); }, {}},
+  };
+  for (const Step& s : steps) {
+    s.apply(form);
+    Names order;
+    for (const TControl* c : form.TabOrder()) order.push_back(c->Name());
+    EXPECT_EQ(order, s.tabOrder) << s.look;
+    EXPECT_EQ(form.Focused() ? form.Focused()->Name() : "", s.tabOrder.empty() ? "" : s.tabOrder[0])
+        << s.look << ": the focus is on the first live button";
+    // Round the tab order and back to where it started.
+    for (std::size_t i = 0; i < s.tabOrder.size(); ++i) form.KeyDown(Key::Tab);
+    EXPECT_EQ(form.Focused() ? form.Focused()->Name() : "", s.tabOrder.empty() ? "" : s.tabOrder[0]) << s.look;
+    const int closesBefore = host.closeCalls;
+    EXPECT_EQ(form.KeyDown(Key::Escape), !s.tabOrder.empty()) << s.look << ": Esc is Exit only when Exit is live";
+    EXPECT_EQ(host.closeCalls, closesBefore + (s.tabOrder.empty() ? 0 : 1)) << s.look;
+  }
+}
+
+TEST_F(TForm1Test, EnterOnExitClosesAndSpaceOnTheGreyedTwinDoesNothing) {
+  form.KeyDown(Key::Tab);
+  ASSERT_EQ(form.Focused(), &form.imgSalir1);
+  form.KeyDown(Key::Enter);
+  EXPECT_EQ(host.closeCalls, 1);
+  form.EnterInstallBusyLook();
+  form.SetFocus(form.imgSalir2);
+  EXPECT_FALSE(form.KeyDown(Key::Space));
+  EXPECT_EQ(host.closeCalls, 1);
+}
+
 }  // namespace
 }  // namespace qf

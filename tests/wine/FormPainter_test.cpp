@@ -169,6 +169,7 @@ class MeasuringHost : public FormHost {
   void RepaintNow(const Rect&) override {}
   void Close() override {}
   Size TextExtent(FontKind font, const std::string& text) override { return painter_.TextExtent(font, text); }
+  void ElementChanged(std::size_t, ElementChange) override {}
 
  private:
   const FormPainter& painter_;

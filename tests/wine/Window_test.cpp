@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <oleacc.h>
 
 #include <cstdint>
 #include <memory>
@@ -41,6 +42,8 @@ struct TestForm : TForm {
         label(*this, "info", FontKind::LabelInfo, {296, 258, 0, 0}, "quillfen.exe", true) {
     live.OnClick = [this] { ++clicks; };
     twin.OnClick = [this] { ++clicks; };
+    live.accessibleName = "Instalar el juego";
+    twin.accessibleName = "Salir";
   }
   TCoolForm background;
   TImage live;
@@ -224,6 +227,110 @@ TEST_F(WindowTest, PointerIsTheHandOnlyOverLiveButtons) {
                  MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     EXPECT_EQ(GetCursor(), c.cursor) << c.name;
   }
+}
+
+TEST_F(WindowTest, KeysReachTheFocusedButtonAndItsMarkIsPaintedRoundIt) {
+  host_->Show();
+  SetFocus(window_);
+  BOOL cuesAlways = FALSE;
+  SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &cuesAlways, 0);
+  auto markShown = [&] {
+    Canvas window(638, 342);
+    SendMessageW(window_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(window.Dc()), PRF_CLIENT);
+    // The gold outline one pixel outside the 126 x 30 picture at 231, 80: all four corners.
+    const Color gold{255, 198, 0};
+    return window.At(230, 79) == gold && window.At(357, 79) == gold && window.At(230, 110) == gold &&
+           window.At(357, 110) == gold;
+  };
+  EXPECT_EQ(markShown(), cuesAlways != FALSE) << "before any key the mark follows SPI_GETKEYBOARDCUES";
+  SendMessageW(window_, WM_KEYDOWN, VK_TAB, 1);
+  EXPECT_TRUE(markShown()) << "Tab shows the mark on the one live button";
+  struct Case {
+    const char* name;
+    WPARAM key;
+    LPARAM flags;
+    int clicks;
+  };
+  const Case cases[] = {
+      {"Enter", VK_RETURN, 1, 1},
+      {"Space", VK_SPACE, 1, 1},
+      {"Enter held down (a repeat)", VK_RETURN, 1 | (1 << 30), 0},
+      {"Esc without a cancel button", VK_ESCAPE, 1, 0},
+      {"another key", 'A', 1, 0},
+  };
+  for (const Case& c : cases) {
+    form_->clicks = 0;
+    SendMessageW(window_, WM_KEYDOWN, c.key, c.flags);
+    EXPECT_EQ(form_->clicks, c.clicks) << c.name;
+  }
+  SendMessageW(window_, WM_KILLFOCUS, 0, 0);
+  EXPECT_FALSE(markShown()) << "no mark while the window has no keyboard focus";
+}
+
+// What a screen reader gets through the system: the window's own object for its client area,
+// with the elements as children.
+TEST_F(WindowTest, AnswersScreenReadersWithItsElements) {
+  host_->Show();
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  IAccessible* acc = nullptr;
+  ASSERT_EQ(AccessibleObjectFromWindow(window_, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                       reinterpret_cast<void**>(&acc)),
+            S_OK);
+  ASSERT_TRUE(acc);
+  long count = 0;
+  EXPECT_EQ(acc->get_accChildCount(&count), S_OK);
+  EXPECT_EQ(count, 3) << "the button, the twin and the label; the background is the window itself";
+  auto child = [](long id) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = id;
+    return v;
+  };
+  auto name = [&](long id) {
+    BSTR text = nullptr;
+    acc->get_accName(child(id), &text);
+    std::wstring out = text ? std::wstring(text) : L"(none)";
+    SysFreeString(text);
+    return out;
+  };
+  auto roleAndState = [&](long id) {
+    VARIANT role, state;
+    acc->get_accRole(child(id), &role);
+    acc->get_accState(child(id), &state);
+    return std::make_pair(role.lVal, state.lVal);
+  };
+  EXPECT_EQ(name(CHILDID_SELF), Widen(kTitle)) << "the window is named by its title";
+  EXPECT_EQ(name(1), L"Instalar el juego");
+  EXPECT_EQ(name(2), L"Salir");
+  EXPECT_EQ(name(3), L"quillfen.exe") << "a label is named by its text";
+  EXPECT_EQ(roleAndState(1).first, ROLE_SYSTEM_PUSHBUTTON);
+  EXPECT_TRUE(roleAndState(1).second & STATE_SYSTEM_FOCUSABLE);
+  EXPECT_EQ(roleAndState(2).second & STATE_SYSTEM_UNAVAILABLE, STATE_SYSTEM_UNAVAILABLE) << "the disabled twin";
+  EXPECT_EQ(roleAndState(3).first, ROLE_SYSTEM_STATICTEXT);
+  form_->label.SetVisible(false);
+  EXPECT_TRUE(roleAndState(3).second & STATE_SYSTEM_INVISIBLE) << "a hidden element is invisible";
+
+  long left = 0, top = 0, width = 0, height = 0;
+  EXPECT_EQ(acc->accLocation(&left, &top, &width, &height, child(1)), S_OK);
+  const POINT corner = ScreenPoint(231, 80);
+  EXPECT_EQ((std::vector<long>{left, top, width, height}), (std::vector<long>{corner.x, corner.y, 126, 30}));
+  VARIANT hit;
+  EXPECT_EQ(acc->accHitTest(corner.x + 5, corner.y + 5, &hit), S_OK);
+  EXPECT_EQ(hit.lVal, 1);
+
+  // The default action presses the button from the window's queue, as a click does.
+  EXPECT_EQ(acc->accDoDefaultAction(child(1)), S_OK);
+  EXPECT_EQ(acc->accDoDefaultAction(child(2)), DISP_E_MEMBERNOTFOUND) << "the disabled twin has none";
+  EXPECT_EQ(form_->clicks, 0) << "not inside the reader's call";
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  EXPECT_EQ(form_->clicks, 1);
+
+  host_->Close();
+  EXPECT_EQ(acc->get_accChildCount(&count), RPC_E_DISCONNECTED) << "a reader holding on after the window went";
+  acc->Release();
+  CoUninitialize();
 }
 
 TEST_F(WindowTest, CloseDestroysTheWindowAndEndsTheMessageLoop) {

@@ -9,10 +9,14 @@
 //   e2e_probe region    filter [--rects]   the window's region (GetWindowRgn): type, count, box
 //   e2e_probe close     filter             posts the taskbar's close (SC_CLOSE) and WM_CLOSE to it
 //   e2e_probe query-end-session filter     asks it as a log-off does; prints {"answer": true|false}
+//   e2e_probe accessible filter            the window's accessible object (AccessibleObjectFromWindow,
+//                                          client area) and its children: name, role, state, value,
+//                                          location; child 0 is the object itself
 //
 // filter: --title TEXT (exact) | --contains TEXT | --class NAME | --hwnd 0xHEX, combined with "and".
 // Exit code: 0 done, 1 no such window or timed out, 2 bad arguments.
 #include <windows.h>
+#include <oleacc.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -232,9 +236,96 @@ int Region(HWND h, bool withRects) {
   return 0;
 }
 
+std::string Bstr(HRESULT hr, BSTR text) {
+  std::string out = SUCCEEDED(hr) && text ? Json(std::wstring(text, SysStringLen(text))) : "null";
+  if (text) SysFreeString(text);
+  return out;
+}
+
+const char* RoleName(long role) {
+  switch (role) {
+    case ROLE_SYSTEM_CLIENT: return "client";
+    case ROLE_SYSTEM_WINDOW: return "window";
+    case ROLE_SYSTEM_PUSHBUTTON: return "push button";
+    case ROLE_SYSTEM_PROGRESSBAR: return "progress bar";
+    case ROLE_SYSTEM_STATICTEXT: return "static text";
+    case ROLE_SYSTEM_GRAPHIC: return "graphic";
+    case ROLE_SYSTEM_DIALOG: return "dialog";
+    default: return "other";
+  }
+}
+
+std::string StateNames(long state) {
+  static const struct { long bit; const char* name; } kStates[] = {
+      {STATE_SYSTEM_UNAVAILABLE, "unavailable"}, {STATE_SYSTEM_FOCUSED, "focused"},
+      {STATE_SYSTEM_FOCUSABLE, "focusable"},     {STATE_SYSTEM_INVISIBLE, "invisible"},
+      {STATE_SYSTEM_READONLY, "read-only"},      {STATE_SYSTEM_OFFSCREEN, "off-screen"},
+      {STATE_SYSTEM_PRESSED, "pressed"},         {STATE_SYSTEM_DEFAULT, "default"},
+  };
+  std::string out = "[";
+  for (const auto& s : kStates)
+    if (state & s.bit) out += std::string(out.size() > 1 ? ", " : "") + "\"" + s.name + "\"";
+  return out + "]";
+}
+
+std::string DescribeAccessible(IAccessible* acc, long id) {
+  VARIANT child;
+  VariantInit(&child);
+  child.vt = VT_I4;
+  child.lVal = id;
+  BSTR text = nullptr;
+  std::string line = "{\"child\": " + std::to_string(id);
+  HRESULT hr = acc->get_accName(child, &text);
+  line += ", \"name\": " + Bstr(hr, text);
+  text = nullptr;
+  hr = acc->get_accValue(child, &text);
+  line += ", \"value\": " + Bstr(hr, text);
+  VARIANT role, state;
+  VariantInit(&role);
+  VariantInit(&state);
+  long roleId = 0, stateBits = 0;
+  if (SUCCEEDED(acc->get_accRole(child, &role)) && role.vt == VT_I4) roleId = role.lVal;
+  if (SUCCEEDED(acc->get_accState(child, &state)) && state.vt == VT_I4) stateBits = state.lVal;
+  VariantClear(&role);
+  VariantClear(&state);
+  line += ", \"role\": " + std::to_string(roleId) + ", \"role_name\": \"" + RoleName(roleId) + "\"";
+  line += ", \"state\": " + std::to_string(stateBits) + ", \"states\": " + StateNames(stateBits);
+  long left = 0, top = 0, width = 0, height = 0;
+  if (SUCCEEDED(acc->accLocation(&left, &top, &width, &height, child))) {
+    RECT r{left, top, left + width, top + height};
+    line += ", \"rect\": " + Json(r);
+  }
+  text = nullptr;
+  hr = acc->get_accDefaultAction(child, &text);
+  line += ", \"action\": " + Bstr(hr, text);
+  return line + "}";
+}
+
+int Accessible(HWND h) {
+  if (FAILED(CoInitialize(nullptr))) return 1;
+  IAccessible* acc = nullptr;
+  int code = 1;
+  if (SUCCEEDED(AccessibleObjectFromWindow(h, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                           reinterpret_cast<void**>(&acc))) && acc) {
+    long count = 0;
+    acc->get_accChildCount(&count);
+    PrintLine(DescribeAccessible(acc, CHILDID_SELF));
+    for (long id = 1; id <= count; ++id) PrintLine(DescribeAccessible(acc, id));
+    VARIANT focus;
+    VariantInit(&focus);
+    if (SUCCEEDED(acc->get_accFocus(&focus)) && focus.vt == VT_I4)
+      PrintLine("{\"focus\": " + std::to_string(focus.lVal) + "}");
+    VariantClear(&focus);
+    acc->Release();
+    code = 0;
+  }
+  CoUninitialize();
+  return code;
+}
+
 int Usage() {
   std::fputs(
-      "usage: e2e_probe windows|controls|wait|gone|press-ok|region|close|query-end-session\n"
+      "usage: e2e_probe windows|controls|wait|gone|press-ok|region|close|query-end-session|accessible\n"
       "                 [--title T] [--contains T]\n"
       "                 [--class C] [--hwnd 0xH] [--timeout MS] [--rects]\n",
       stderr);
@@ -306,5 +397,6 @@ int wmain(int argc, wchar_t** argv) {
     PrintLine(std::string("{\"answer\": ") + (answer ? "true" : "false") + "}");
     return 0;
   }
+  if (command == L"accessible") return Accessible(target);
   return Usage();
 }
