@@ -23,6 +23,7 @@ set(QF_UNIT_SOURCES
   tests/unit/InstallSequence_test.cpp
   tests/unit/ProgressPosition_test.cpp
   tests/unit/RegionData_test.cpp
+  tests/unit/RegistryContract_test.cpp
   tests/unit/TForm1_test.cpp
   tests/unit/TRegistry_test.cpp
   tests/unit/TZipMaster_test.cpp
