@@ -8,7 +8,6 @@ import random
 import shutil
 import subprocess
 import time
-import unittest
 
 import harness
 from harness import GAME_KEY
@@ -136,9 +135,6 @@ class SmallDriveTest(FailureTestCase):
         self.assertEqual(file_contents(earlier), before, "the earlier installation was changed")
         self.assertEqual(reg_values(prefix, GAME_KEY), record_before, "the record was changed")
 
-    # Needs the extraction to stop at the first write that finds the disk full (the archive
-    # engine's side of the same issue); until then every later entry shows its own message.
-    @unittest.expectedFailure
     def test_a_drive_that_fills_up_during_the_extraction_shows_one_message(self):
         prefix = self.fresh_prefix()
         drive = self.small_drive(prefix)
