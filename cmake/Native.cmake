@@ -24,6 +24,7 @@ set(QF_UNIT_SOURCES
   tests/unit/InstallSequence_test.cpp
   tests/unit/ProgressPosition_test.cpp
   tests/unit/RegionData_test.cpp
+  tests/unit/RegistryContract_test.cpp
   tests/unit/Relaunch_test.cpp
   tests/unit/ReportingUi_test.cpp
   tests/unit/TForm1_test.cpp
@@ -34,6 +35,7 @@ set(QF_UNIT_SOURCES
   tests/unit/ZipConformance_test.cpp
   tests/unit/ZipDirectory_test.cpp
   tests/unit/ZipEntryName_test.cpp
+  tests/unit/ZipExtractionStops_test.cpp
   tests/unit/ZipFuzzReplay_test.cpp)
 list(TRANSFORM QF_UNIT_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
 

@@ -34,6 +34,7 @@ set(QF_WINE_TEST_SOURCES
   tests/wine/Shortcuts_test.cpp
   tests/wine/SingleInstance_test.cpp
   tests/wine/Win32Clock_test.cpp
+  tests/wine/RegistryContract_test.cpp
   tests/wine/Win32Registry_test.cpp
   tests/wine/Win32TaskbarProgress_test.cpp
   tests/wine/Window_test.cpp)

@@ -11,13 +11,20 @@ class Win32FileSystem : public FileSystem {
   std::unique_ptr<FolderListing> ListFolder(const std::string& pattern) override;
   bool RemoveFile(const std::string& path) override;
   bool RemoveFolder(const std::string& path) override;
-  bool MakeFolder(const std::string& path) override;
+  using FileSystem::CreateForWrite;
+  using FileSystem::MakeFolder;
+  bool MakeFolder(const std::string& path, WriteFailure& failure) override;
   std::uint32_t Attributes(const std::string& path) override;
   std::unique_ptr<InputFile> OpenForRead(const std::string& path) override;
-  // Written data is gathered in a WriteBuffer; larger writes go straight through.
-  std::unique_ptr<OutputFile> CreateForWrite(const std::string& path) override;
+  // Written data is gathered in a WriteBuffer; larger writes go straight through. A read-only file
+  // or a link in the file's place is refused.
+  std::unique_ptr<OutputFile> CreateForWrite(const std::string& path, WriteFailure& failure) override;
   std::string CurrentFolder() override;
   bool SetCurrentFolder(const std::string& path) override;
+
+  // What a last-error code of a failed create or write means for the writes that follow.
+  // `creatingNew`: the name was not there, so a refusal is the folder's.
+  static WriteFailure Classify(unsigned long error, bool creatingNew);
 };
 
 }  // namespace qf
