@@ -258,6 +258,8 @@ std::string PosixFileSystem::TempFolder() {
   std::replace(folder.begin(), folder.end(), '/', '\\');
   if (folder.back() != '\\') folder += '\\';
   return folder;
+}
+
 std::optional<std::uint64_t> PosixFileSystem::FreeSpace(const std::string& path) {
   // The nearest existing folder at or above the path.
   std::string folder = ToPosixPath(path);

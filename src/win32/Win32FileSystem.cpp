@@ -246,6 +246,8 @@ std::string Win32FileSystem::TempFolder() {
   const auto folder =
       ReadGrowing([](wchar_t* buffer, DWORD size) { return GetTempPathW(size, buffer); }, MAX_PATH + 1);
   return folder ? Narrow(*folder) : std::string();
+}
+
 std::optional<std::uint64_t> Win32FileSystem::FreeSpace(const std::string& path) {
   // The folder may not exist yet (a first install): ask the nearest one above it that does.
   std::wstring folder = Widen(path);
