@@ -1,7 +1,7 @@
 // Extracts ARCHIVE into DIR through the installer's own archive component and events, and prints
 // what it took: files, bytes, seconds, MB/s and peak memory.
 //
-//   bench_extract ARCHIVE DIR
+//   bench_extract ARCHIVE DIR [WORKERS]     (default: one worker per core)
 //
 // DIR is made when missing. Exit code 0 only when the whole archive was extracted.
 
@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "posix/PosixFileSystem.h"
@@ -18,8 +19,8 @@
 #include "PeakMemory.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s ARCHIVE DIR\n", argv[0]);
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: %s ARCHIVE DIR [WORKERS]\n", argv[0]);
     return 2;
   }
   mkdir(argv[2], 0777);
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   qf::PosixFileSystem files;
   ConsoleUi ui;
   qf::TZipMaster zip(files, ui);
+  if (argc == 4) zip.Workers = static_cast<unsigned>(std::atoi(argv[3]));
   long long files_started = 0, total = 0, done = 0;
   zip.OnProgress = [&](qf::TZipMaster&, qf::ProgressType type, const std::string& name, std::int64_t size) {
     switch (type) {

@@ -60,8 +60,8 @@ def main():
     first = tools[0][0]
     if "unzip" in median:
         print("of unzip's time: " + ", ".join("%s %.2f" % (n, median[n] / median["unzip"]) for n, _ in tools))
-    for other in ("bsdtar", "bare"):
-        if other in median and other != first:
+    for other in [n for n, _ in tools if n == "bsdtar" or n.startswith("bare")]:
+        if other != first:
             print("%s / %s: %.3f" % (first, other, median[first] / median[other]))
 
 

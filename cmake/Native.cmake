@@ -25,6 +25,7 @@ set(QF_UNIT_SOURCES
   tests/unit/InstallSequence_test.cpp
   tests/unit/ProgressPosition_test.cpp
   tests/unit/RegionData_test.cpp
+  tests/unit/RegistryContract_test.cpp
   tests/unit/TForm1_test.cpp
   tests/unit/TRegistry_test.cpp
   tests/unit/TZipMaster_test.cpp
@@ -32,6 +33,7 @@ set(QF_UNIT_SOURCES
   tests/unit/ZipConformance_test.cpp
   tests/unit/ZipDirectory_test.cpp
   tests/unit/ZipEntryName_test.cpp
+  tests/unit/ZipExtractionStops_test.cpp
   tests/unit/ZipFuzzReplay_test.cpp)
 list(TRANSFORM QF_UNIT_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
 

@@ -34,6 +34,7 @@ set(QF_WINE_TEST_SOURCES
   tests/wine/Placeholder_test.cpp
   tests/wine/Shortcuts_test.cpp
   tests/wine/Win32Clock_test.cpp
+  tests/wine/RegistryContract_test.cpp
   tests/wine/Win32Registry_test.cpp
   tests/wine/Window_test.cpp)
 # The fakes are portable; adapter tests use them where the real part is not under test (the UI).

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -20,7 +21,8 @@ namespace qf::fuzz {
 inline constexpr const char* kArchivePath = "C:\\in.zip";
 inline constexpr const char* kBasePath = "C:\\base";
 
-// Folders and file sizes only: output is counted, not kept, so memory stays small.
+// Folders and file sizes only: output is counted, not kept, so memory stays small. One lock around
+// everything, as the extraction's workers call it at once.
 class MemoryDrive : public FileSystem {
  public:
   explicit MemoryDrive(const std::string& archive) : archive_(archive) {
@@ -32,15 +34,24 @@ class MemoryDrive : public FileSystem {
   }
 
   std::unique_ptr<FolderListing> ListFolder(const std::string&) override { return nullptr; }
-  bool RemoveFile(const std::string& path) override { return files_.erase(path) > 0; }
-  bool RemoveFolder(const std::string& path) override { return folders_.erase(path) > 0; }
-  bool MakeFolder(const std::string& path) override {
+  bool RemoveFile(const std::string& path) override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return files_.erase(path) > 0;
+  }
+  bool RemoveFolder(const std::string& path) override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return folders_.erase(path) > 0;
+  }
+  bool MakeFolder(const std::string& path, WriteFailure& failure) override {
+    const std::lock_guard<std::mutex> lock(mutex_);
     Check(path);
+    failure = WriteFailure::kThisFile;
     if (folders_.count(path) || files_.count(path) || !folders_.count(Parent(path))) return false;
     folders_.insert(path);
     return true;
   }
   std::uint32_t Attributes(const std::string& path) override {
+    const std::lock_guard<std::mutex> lock(mutex_);
     if (folders_.count(path)) return kAttrDirectory;
     if (files_.count(path)) return kAttrArchive;
     return kInvalidAttributes;
@@ -59,8 +70,10 @@ class MemoryDrive : public FileSystem {
     };
     return std::make_unique<In>(archive_);
   }
-  std::unique_ptr<OutputFile> CreateForWrite(const std::string& path) override {
+  std::unique_ptr<OutputFile> CreateForWrite(const std::string& path, WriteFailure& failure) override {
+    const std::lock_guard<std::mutex> lock(mutex_);
     Check(path);
+    failure = WriteFailure::kThisFile;
     if (folders_.count(path) || !folders_.count(Parent(path))) return nullptr;
     files_[path] = 0;
     struct Out : OutputFile {
@@ -70,11 +83,13 @@ class MemoryDrive : public FileSystem {
       Out(MemoryDrive& d, std::string p) : drive(d), path(std::move(p)) { ++drive.openFiles_; }
       ~Out() override { Close(); }
       bool Write(const void*, std::size_t count) override {
+        const std::lock_guard<std::mutex> lock(drive.mutex_);
         if (!open) return false;
         drive.files_[path] += count;
         return true;
       }
       bool Close() override {
+        const std::lock_guard<std::mutex> lock(drive.mutex_);
         if (open) --drive.openFiles_;
         open = false;
         return true;
@@ -82,8 +97,12 @@ class MemoryDrive : public FileSystem {
     };
     return std::make_unique<Out>(*this, path);
   }
-  std::string CurrentFolder() override { return current_; }
+  std::string CurrentFolder() override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return current_;
+  }
   bool SetCurrentFolder(const std::string& path) override {
+    const std::lock_guard<std::mutex> lock(mutex_);
     if (!folders_.count(path)) return false;
     current_ = path;
     return true;
@@ -115,6 +134,7 @@ class MemoryDrive : public FileSystem {
   }
 
   const std::string& archive_;
+  std::mutex mutex_;
   std::set<std::string> folders_;
   std::map<std::string, std::uint64_t> files_;
   std::string current_ = "C:";

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Extraction benchmark: our engine (bench_extract) against unzip -o -q, bsdtar -xf and a bare zlib
-# loop (bench_bare_inflate), alternating, on one generated, seeded game archive.
+# Extraction benchmark: our engine (bench_extract) with one worker and with one per core against
+# unzip -o -q, bsdtar -xf and a bare zlib loop (bench_bare_inflate) on one thread and on as many
+# threads as cores, alternating, on one generated, seeded game archive.
 #
 #   scripts/bench-extract.sh [--size MB] [--runs N] [--seed S]
 #   scripts/bench-extract.sh --small      a brief run for CI: 10 MB, 3 rounds
@@ -38,8 +39,12 @@ if [[ ! -f $archive ]]; then
   rm -rf "$data/game-tree"
 fi
 
+cores=$(nproc)
+((cores > 1)) || cores=2
 python3 "$root/bench/run_bench.py" "$archive" "$data/work" "$runs" \
-  "ours=$build/bench_extract {archive} {dir}" \
+  "ours=$build/bench_extract {archive} {dir} $cores" \
+  "ours-1=$build/bench_extract {archive} {dir} 1" \
   "unzip=unzip -o -q {archive} -d {dir}" \
   "bsdtar=bsdtar -xf {archive} -C {dir}" \
-  "bare=$build/bench_bare_inflate {archive} {dir}"
+  "bare=$build/bench_bare_inflate {archive} {dir}" \
+  "bare-$cores=$build/bench_bare_inflate {archive} {dir} $cores"

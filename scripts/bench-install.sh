@@ -37,14 +37,10 @@ build=${QF_BENCH_INSTALL_BUILD:-$QF_BUILD/bench-install}
 "$QF_ROOT/scripts/install-deps.sh" >/dev/null
 cmake -S "$QF_ROOT" -B "$build/win64" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$QF_ROOT/cmake/toolchain-mingw-x86_64.cmake" >/dev/null
-cmake --build "$build/win64" -j2 --target quillfen-setup quillfen >/dev/null
-# The two Wine-side tools, on the libraries the installer was just built from.
+# The installer, the stand-in game and the two Wine-side tools, from the same libraries.
+cmake --build "$build/win64" -j2 --target quillfen-setup quillfen record_watch extract_wine >/dev/null
 win64=$build/win64
-for tool in record_watch extract_wine; do
-  x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -municode -static -DUNICODE -D_UNICODE -DNOMINMAX \
-    -I"$QF_ROOT/src" -o "$build/$tool.exe" "$QF_ROOT/bench/win32/$tool.cpp" \
-    "$win64/libqf_win32.a" "$win64/libqf_core.a" /usr/x86_64-w64-mingw32/lib/libz.a
-done
+cp "$win64/record_watch.exe" "$win64/extract_wine.exe" "$build/"
 
 # The game: the seeded tree of the extraction benchmark, plus the stand-in program and its help
 # page, which the shortcuts point at. Packed once as a ZIP (as make-dist.sh packs it) and by NSIS.

@@ -19,6 +19,15 @@ inline constexpr std::uint32_t kAttrArchive = 0x20;
 inline constexpr std::uint32_t kAttrReparsePoint = 0x400;  // a junction or link: not to be descended
 inline constexpr std::uint32_t kInvalidAttributes = 0xFFFFFFFFu;
 
+// Why a folder or file could not be made or written: whether only that name is concerned, or every
+// later write to the same place would meet the same wall.
+enum class WriteFailure : std::uint8_t {
+  kNone,
+  kThisFile,   // this name only: read-only, in use, a folder or file in the way, a refused name
+  kDiskFull,   // no space left on the drive (or the user's quota is spent)
+  kNoWriting,  // nothing can be written there any more: the drive is gone or read-only, the folder refuses
+};
+
 struct FolderEntry {
   std::string name;  // bare long name, no path
   std::uint32_t attributes = 0;
@@ -41,12 +50,15 @@ class InputFile {
   [[nodiscard]] virtual bool ReadAt(std::uint64_t offset, void* buffer, std::size_t count) = 0;
 };
 
-// A file being written. Destroying it without Close() closes the handle too.
+// A file being written. Destroying it without Close() closes the handle too. Each open file is
+// used by one thread at a time; different files may be written by different threads.
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
   [[nodiscard]] virtual bool Write(const void* data, std::size_t count) = 0;
   virtual bool Close() = 0;
+  // Why the last Write or Close that failed did so; an adapter that cannot tell says kThisFile.
+  [[nodiscard]] virtual WriteFailure Failure() const { return WriteFailure::kThisFile; }
 };
 
 // True for the attributes of something that exists and is a folder.
@@ -54,6 +66,8 @@ inline bool IsFolderAttributes(std::uint32_t attributes) {
   return attributes != kInvalidAttributes && (attributes & kAttrDirectory) != 0;
 }
 
+// Every call may come from any thread (the extraction writes from several); the adapters keep no
+// state between calls, apart from the process's current folder.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -65,14 +79,25 @@ class FileSystem {
   [[nodiscard]] virtual std::unique_ptr<FolderListing> ListFolder(const std::string& pattern) = 0;
   virtual bool RemoveFile(const std::string& path) = 0;    // DeleteFile
   virtual bool RemoveFolder(const std::string& path) = 0;  // RemoveDirectory: only an empty one
-  virtual bool MakeFolder(const std::string& path) = 0;    // CreateDirectory: the parent must exist
+  // CreateDirectory: the parent must exist. On failure `failure` says why (never kNone).
+  virtual bool MakeFolder(const std::string& path, WriteFailure& failure) = 0;
+  bool MakeFolder(const std::string& path) {
+    WriteFailure ignored;
+    return MakeFolder(path, ignored);
+  }
   [[nodiscard]] virtual std::uint32_t Attributes(
       const std::string& path) = 0;  // kInvalidAttributes when missing
 
   [[nodiscard]] virtual std::unique_ptr<InputFile> OpenForRead(
       const std::string& path) = 0;  // null on failure
-  // Creates the file, or truncates an existing one; null on failure.
-  [[nodiscard]] virtual std::unique_ptr<OutputFile> CreateForWrite(const std::string& path) = 0;
+  // Creates the file, or truncates an existing one; null on failure, with `failure` saying why. A link
+  // (reparse point) at the path is refused, never written through.
+  [[nodiscard]] virtual std::unique_ptr<OutputFile> CreateForWrite(const std::string& path,
+                                                                   WriteFailure& failure) = 0;
+  [[nodiscard]] std::unique_ptr<OutputFile> CreateForWrite(const std::string& path) {
+    WriteFailure ignored;
+    return CreateForWrite(path, ignored);
+  }
 
   [[nodiscard]] virtual std::string CurrentFolder() = 0;
   virtual bool SetCurrentFolder(const std::string& path) = 0;

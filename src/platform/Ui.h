@@ -20,6 +20,9 @@ class Ui {
   // 256 KiB): a platform may skip a call that comes right after the previous one, so the window
   // still takes input and paints within a few milliseconds without a full turn each time.
   virtual void ProcessMessagesWhileBusy() { ProcessMessages(); }
+  // The same, while the logic waits for work done on other threads (the extraction's workers):
+  // called every few milliseconds of waiting, between the reports.
+  virtual void ProcessMessagesWhileWaiting() { ProcessMessagesWhileBusy(); }
   // Holds the thread; no window messages run meanwhile.
   virtual void Sleep(unsigned milliseconds) = 0;
 };

@@ -22,6 +22,16 @@ std::uint32_t AttributesOf(const struct stat& st) {
   return attributes;
 }
 
+// As GetFileAttributes: a link is not followed, but a link to a folder shows as a folder too.
+std::uint32_t AttributesAt(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return kInvalidAttributes;
+  if (!S_ISLNK(st.st_mode)) return AttributesOf(st);
+  struct stat target;
+  const bool folder = stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+  return (folder ? kAttrDirectory : kAttrArchive) | kAttrReparsePoint;
+}
+
 class PosixListing : public FolderListing {
  public:
   PosixListing(DIR* dir, std::string folder) : dir_(dir), folder_(std::move(folder)) {}
@@ -29,9 +39,8 @@ class PosixListing : public FolderListing {
   bool Next(FolderEntry& entry) override {
     while (dirent* d = readdir(dir_)) {
       entry.name = d->d_name;
-      struct stat st;
-      entry.attributes =
-          lstat((folder_ + "/" + entry.name).c_str(), &st) == 0 ? AttributesOf(st) : kAttrArchive;
+      const std::uint32_t attributes = AttributesAt(folder_ + "/" + entry.name);
+      entry.attributes = attributes == kInvalidAttributes ? kAttrArchive : attributes;
       return true;
     }
     return false;
@@ -65,14 +74,18 @@ class PosixInput : public InputFile {
   std::uint64_t size_;
 };
 
-// Hands all of a piece to the file, whatever write() takes at a time.
+// Hands all of a piece to the file, whatever write() takes at a time; says why when it cannot.
 struct WriteAllTo {
   int fd;
+  WriteFailure* failure;
   bool operator()(const std::uint8_t* data, std::size_t count) const {
     while (count > 0) {
       const ssize_t n = write(fd, data, count);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
+      if (n <= 0) {
+        *failure = PosixFileSystem::Classify(n < 0 ? errno : ENOSPC, false);
+        return false;
+      }
       data += n;
       count -= static_cast<std::size_t>(n);
     }
@@ -85,14 +98,17 @@ class PosixOutput : public OutputFile {
   explicit PosixOutput(int fd) : fd_(fd) {}
   ~PosixOutput() override { Close(); }
 
+  WriteFailure Failure() const override { return failure_; }
+
   bool Write(const void* data, std::size_t count) override {
-    return fd_ >= 0 && buffer_.Write(data, count, WriteAllTo{fd_});
+    return fd_ >= 0 && buffer_.Write(data, count, WriteAllTo{fd_, &failure_});
   }
 
   bool Close() override {
     if (fd_ < 0) return !buffer_.Failed() && !closeFailed_;
-    const bool flushed = buffer_.Flush(WriteAllTo{fd_});
+    const bool flushed = buffer_.Flush(WriteAllTo{fd_, &failure_});
     closeFailed_ = close(fd_) != 0;
+    if (closeFailed_ && flushed) failure_ = PosixFileSystem::Classify(errno, false);
     fd_ = -1;
     return flushed && !closeFailed_;
   }
@@ -100,6 +116,7 @@ class PosixOutput : public OutputFile {
  private:
   int fd_;
   bool closeFailed_ = false;
+  WriteFailure failure_ = WriteFailure::kThisFile;
   WriteBuffer buffer_;
 };
 
@@ -129,17 +146,45 @@ bool PosixFileSystem::RemoveFile(const std::string& path) {
   return unlink(p.c_str()) == 0;
 }
 
-bool PosixFileSystem::RemoveFolder(const std::string& path) { return rmdir(ToPosixPath(path).c_str()) == 0; }
-
-bool PosixFileSystem::MakeFolder(const std::string& path) {
-  return mkdir(ToPosixPath(path).c_str(), 0777) == 0;
+WriteFailure PosixFileSystem::Classify(int error, bool creatingNew) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return WriteFailure::kDiskFull;
+    case EROFS:
+    case ENODEV:
+    case ENXIO:
+    case EIO:
+    case ENOTCONN:
+    case ESTALE:
+      return WriteFailure::kNoWriting;
+    case EACCES:
+    case EPERM:
+      // Refused for a name that was not there: the folder takes nothing new.
+      return creatingNew ? WriteFailure::kNoWriting : WriteFailure::kThisFile;
+    default:
+      return WriteFailure::kThisFile;
+  }
 }
 
-std::uint32_t PosixFileSystem::Attributes(const std::string& path) {
+// A link to a folder goes as a link, as RemoveDirectory removes a junction and not what it points at.
+bool PosixFileSystem::RemoveFolder(const std::string& path) {
+  const std::string p = ToPosixPath(path);
   struct stat st;
-  if (stat(ToPosixPath(path).c_str(), &st) != 0) return kInvalidAttributes;
-  return AttributesOf(st);
+  if (lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    struct stat target;
+    return stat(p.c_str(), &target) == 0 && S_ISDIR(target.st_mode) && unlink(p.c_str()) == 0;
+  }
+  return rmdir(p.c_str()) == 0;
 }
+
+bool PosixFileSystem::MakeFolder(const std::string& path, WriteFailure& failure) {
+  if (mkdir(ToPosixPath(path).c_str(), 0777) == 0) return true;
+  failure = Classify(errno, errno != EEXIST);
+  return false;
+}
+
+std::uint32_t PosixFileSystem::Attributes(const std::string& path) { return AttributesAt(ToPosixPath(path)); }
 
 std::unique_ptr<InputFile> PosixFileSystem::OpenForRead(const std::string& path) {
   const int fd = open(ToPosixPath(path).c_str(), O_RDONLY | O_CLOEXEC);
@@ -152,9 +197,16 @@ std::unique_ptr<InputFile> PosixFileSystem::OpenForRead(const std::string& path)
   return std::make_unique<PosixInput>(fd, static_cast<std::uint64_t>(st.st_size));
 }
 
-std::unique_ptr<OutputFile> PosixFileSystem::CreateForWrite(const std::string& path) {
-  const int fd = open(ToPosixPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
+std::unique_ptr<OutputFile> PosixFileSystem::CreateForWrite(const std::string& path, WriteFailure& failure) {
+  const std::string p = ToPosixPath(path);
+  // O_NOFOLLOW: a link in the file's place is refused rather than written through.
+  const int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat st;
+    failure = Classify(error, lstat(p.c_str(), &st) != 0);
+    return nullptr;
+  }
   return std::make_unique<PosixOutput>(fd);
 }
 

@@ -1,11 +1,15 @@
 #include "toolkit/TZipMaster.h"
 
 #include <algorithm>
+#include <exception>
+#include <new>
 #include <string_view>
+#include <thread>
 
 #include "toolkit/ScopeGuard.h"
 #include "toolkit/ZipTexts.h"
 #include "toolkit/zip/EntryName.h"
+#include "toolkit/zip/ParallelExtraction.h"
 #include "toolkit/zip/ZipDirectory.h"
 #include "toolkit/zip/ZipExtractor.h"
 
@@ -15,6 +19,7 @@ namespace {
 const char* EntryErrorText(EntryError error) {
   switch (error) {
     case EntryError::kNone:
+    case EntryError::kAbandoned:
       break;
     case EntryError::kUnsafeName:
       return texts::kZipEntryUnsafeName;
@@ -40,6 +45,16 @@ const char* EntryErrorText(EntryError error) {
       return texts::kZipEntryCannotCreateFile;
     case EntryError::kCannotWriteFile:
       return texts::kZipEntryCannotWriteFile;
+    case EntryError::kReservedName:
+      return texts::kZipEntryReservedName;
+    case EntryError::kThroughLink:
+      return texts::kZipEntryThroughLink;
+    case EntryError::kOverlapping:
+      return texts::kZipEntryOverlapping;
+    case EntryError::kDiskFull:
+      return texts::kZipStopDiskFull;
+    case EntryError::kCannotWriteHere:
+      return texts::kZipStopCannotWrite;
   }
   return "";
 }
@@ -95,28 +110,66 @@ bool TZipMaster::RunExtraction() {
   running_ = true;
   const ScopeExit done([this] { running_ = false; });
 
-  std::unique_ptr<InputFile> file;
-  if (!zipFilename_.empty()) file = files_.OpenForRead(zipFilename_);
-  if (!file) {
-    Fail(texts::kZipNotSpecified);
+  bool batchBegun = false;
+  try {
+    std::unique_ptr<InputFile> file;
+    if (!zipFilename_.empty()) file = files_.OpenForRead(zipFilename_);
+    if (!file) {
+      Fail(texts::kZipNotSpecified);
+      return false;
+    }
+    // The run keeps its own directory: a handler may name another archive meanwhile.
+    const std::string runName = zipFilename_;
+    std::unique_ptr<ZipArchive> archive = std::move(archive_);
+    if (!archive) archive = ReadDirectory(*file);
+    if (!archive) return false;
+    const bool whole = Extract(*file, *archive, batchBegun);
+    if (!archive_ && zipFilename_ == runName) archive_ = std::move(archive);
+    return whole;
+  } catch (...) {
+    const std::exception_ptr thrown = std::current_exception();
+    // The window leaves its busy look whatever happened; a handler that throws again is not asked twice.
+    if (batchBegun) {
+      try {
+        Progress(ProgressType::ProgrBatchEnd, "", 0);
+      } catch (...) {
+      }
+    }
+    try {
+      Report(thrown);
+    } catch (...) {
+    }
     return false;
   }
-  // The run keeps its own directory: a handler may name another archive meanwhile.
-  const std::string runName = zipFilename_;
-  std::unique_ptr<ZipArchive> archive = std::move(archive_);
-  if (!archive) archive = ReadDirectory(*file);
-  if (!archive) return false;
+}
 
+void TZipMaster::Report(std::exception_ptr thrown) {
+  std::string text = std::string(texts::kZipUnexpectedError) + ".";
+  try {
+    std::rethrow_exception(thrown);
+  } catch (const std::bad_alloc&) {
+    text = texts::kZipOutOfMemory;
+  } catch (const std::exception& e) {
+    if (e.what() != nullptr && *e.what() != '\0')
+      text = std::string(texts::kZipUnexpectedError) + ": " + e.what();
+  } catch (...) {
+  }
+  Fail(MessageText(text));
+}
+
+bool TZipMaster::Extract(InputFile& file, const ZipArchive& archive, bool& batchBegun) {
   std::string base;
   if (!ExtrBaseDir.empty()) {
     if (IsFolderAttributes(files_.Attributes(ExtrBaseDir)) && files_.SetCurrentFolder(ExtrBaseDir)) {
       base = files_.CurrentFolder();  // absolute, whatever form the name was given in
     }
   }
+  if (!base.empty() && base.back() != '\\' && base.back() != '/') base.push_back('\\');
 
-  ZipExtractor extractor(files_, *file, *archive, base);
+  const unsigned workers = Workers != 0 ? Workers : std::max(1u, std::thread::hardware_concurrency());
+  ParallelExtraction pool(files_, file, archive, base, workers);
   bool whole = true;
-  const auto total = static_cast<std::uint64_t>(archive->TotalBytes());
+  const auto total = static_cast<std::uint64_t>(archive.TotalBytes());
   std::uint64_t reported = 0;
   // The reports never add up past the total, even when absurd sizes held the total at its limit:
   // the handler sums them in a signed 64-bit field.
@@ -126,14 +179,23 @@ bool TZipMaster::RunExtraction() {
     reported += bytes;
     Progress(ProgressType::ProgrBytesDone, "", static_cast<std::int64_t>(bytes));
   };
+  const auto idle = [this] { ui_.ProcessMessagesWhileWaiting(); };
+  batchBegun = true;
   Progress(ProgressType::ProgrTotalBytes, "", static_cast<std::int64_t>(total));
-  for (const ZipEntry& entry : archive->entries) {
+  for (std::size_t i = 0; i < archive.entries.size(); ++i) {
+    const ZipEntry& entry = archive.entries[i];
     Progress(ProgressType::ProgrFileStart, ReportText(entry.name), Signed(entry.uncompressedSize));
     std::uint64_t done = 0;
-    const EntryError error = extractor.Extract(entry, [&](std::uint64_t bytes) {
-      done += bytes;
-      reportDone(bytes);
-    });
+    EntryError error = EntryError::kNone;
+    for (;;) {
+      const ParallelExtraction::Report report = pool.Next(i, idle);
+      if (report.done) {
+        error = report.error;
+        break;
+      }
+      done += report.bytes;
+      reportDone(report.bytes);
+    }
     if (error != EntryError::kNone) {
       whole = false;
       if (OnMessage) {
@@ -141,12 +203,15 @@ bool TZipMaster::RunExtraction() {
       }
       ui_.ProcessMessages();
     }
+    if (StopsExtraction(error)) {
+      // Nothing more is written; the gauge still ends where the total is.
+      reportDone(total - reported);
+      break;
+    }
     // A skipped or broken entry still counts as dealt with, so the gauge ends where the total is.
     if (done < entry.uncompressedSize) reportDone(entry.uncompressedSize - done);
   }
   Progress(ProgressType::ProgrBatchEnd, "", 0);
-
-  if (!archive_ && zipFilename_ == runName) archive_ = std::move(archive);
   return whole;
 }
 

@@ -24,9 +24,10 @@ enum class ProgressType : std::uint8_t {
 };
 
 // FileSize is 64-bit so that a total beyond 2 GiB reaches the handler whole.
-using TProgressEvent =
-    std::function<void(TZipMaster& sender, ProgressType type, const std::string& filename, std::int64_t fileSize)>;
-using TMessageEvent = std::function<void(TZipMaster& sender, std::int32_t errCode, const std::string& message)>;
+using TProgressEvent = std::function<void(TZipMaster& sender, ProgressType type, const std::string& filename,
+                                          std::int64_t fileSize)>;
+using TMessageEvent =
+    std::function<void(TZipMaster& sender, std::int32_t errCode, const std::string& message)>;
 
 class ZipArchive;  // the engine's view of an archive's central directory
 
@@ -38,6 +39,9 @@ class TZipMaster {
   std::string TempDir;
   std::string ExtrBaseDir;
   bool Unattended = false;
+  // Threads that inflate and write entries at once: 0 for one per processor core. The events reach
+  // the handlers on the caller's thread, in archive order, whatever the number.
+  unsigned Workers = 0;
   TProgressEvent OnProgress;
   TMessageEvent OnMessage;
 
@@ -47,7 +51,9 @@ class TZipMaster {
   void SetZipFilename(const std::string& path);
 
   // Extracts every entry under ExtrBaseDir (which becomes the current folder). True only when
-  // the whole archive was extracted. A call made while one runs returns false at once.
+  // the whole archive was extracted. A call made while one runs returns false at once. Nothing
+  // thrown inside (by the engine or by a handler) leaves it: it is told as the component's own
+  // failure, after ProgrBatchEnd when the batch had begun.
   bool RunExtraction();
 
  private:
@@ -55,6 +61,8 @@ class TZipMaster {
   // The archive's directory; null (told as "not a Zip", the name cleared) when it cannot be read.
   std::unique_ptr<ZipArchive> ReadDirectory(InputFile& file);
   void Progress(ProgressType type, const std::string& filename, std::int64_t fileSize);
+  bool Extract(InputFile& file, const ZipArchive& archive, bool& batchBegun);
+  void Report(std::exception_ptr thrown);
 
   FileSystem& files_;
   Ui& ui_;

@@ -21,5 +21,20 @@ inline constexpr const char* kZipEntryReadFailed = "Error de lectura del archivo
 inline constexpr const char* kZipEntryCannotMakeFolder = "No se puede crear la carpeta de la entrada: ";
 inline constexpr const char* kZipEntryCannotCreateFile = "No se puede crear el archivo de la entrada: ";
 inline constexpr const char* kZipEntryCannotWriteFile = "No se puede escribir el archivo de la entrada: ";
+inline constexpr const char* kZipEntryReservedName =
+    "Nombre reservado por Windows para un dispositivo, no se puede crear: ";
+inline constexpr const char* kZipEntryThroughLink =
+    "Una carpeta de la ruta es un enlace o una unión, no se escribe a través de ella en la entrada: ";
+// These stop the extraction: no later entry is written.
+inline constexpr const char* kZipEntryOverlapping =
+    "Datos superpuestos a los de otra entrada (archivo zip manipulado); la instalación se detiene en la "
+    "entrada: ";
+inline constexpr const char* kZipStopDiskFull = "No queda espacio en el disco; la instalación se detiene en la entrada: ";
+inline constexpr const char* kZipStopCannotWrite =
+    "No se puede escribir en la carpeta de destino; la instalación se detiene en la entrada: ";
+
+// Something went wrong inside the extraction that none of the above names; shown by the component.
+inline constexpr const char* kZipOutOfMemory = "No hay memoria suficiente para extraer el archivo zip.";
+inline constexpr const char* kZipUnexpectedError = "Error inesperado durante la extracción";
 
 }  // namespace qf::texts

@@ -70,14 +70,22 @@ class Win32InputFile : public InputFile {
   std::uint64_t size_;
 };
 
-// Hands all of a piece to the file, in pieces WriteFile can take.
+// Hands all of a piece to the file, in pieces WriteFile can take; says why when it cannot.
 struct WriteAllTo {
   HANDLE file;
+  WriteFailure* failure;
   bool operator()(const std::uint8_t* bytes, std::size_t count) const {
     while (count > 0) {
       const DWORD chunk = static_cast<DWORD>(std::min(count, kMaxTransfer));
       DWORD put = 0;
-      if (WriteFile(file, bytes, chunk, &put, nullptr) == 0 || put != chunk) return false;
+      if (WriteFile(file, bytes, chunk, &put, nullptr) == 0) {
+        *failure = Win32FileSystem::Classify(GetLastError(), false);
+        return false;
+      }
+      if (put != chunk) {  // a short write that reports success: the disk took what it had room for
+        *failure = WriteFailure::kDiskFull;
+        return false;
+      }
       bytes += chunk;
       count -= chunk;
     }
@@ -90,22 +98,27 @@ class Win32OutputFile : public OutputFile {
   explicit Win32OutputFile(ScopedFileHandle file) : file_(std::move(file)) {}
   // A file dropped without Close still gets what was written.
   ~Win32OutputFile() override {
-    if (file_) (void)buffer_.Flush(WriteAllTo{file_.Get()});
+    if (file_) (void)buffer_.Flush(WriteAllTo{file_.Get(), &failure_});
   }
 
+  WriteFailure Failure() const override { return failure_; }
+
   bool Write(const void* data, std::size_t count) override {
-    return file_ && buffer_.Write(data, count, WriteAllTo{file_.Get()});
+    return file_ && buffer_.Write(data, count, WriteAllTo{file_.Get(), &failure_});
   }
 
   bool Close() override {
     if (!file_) return false;
-    const bool flushed = buffer_.Flush(WriteAllTo{file_.Get()});
-    return file_.Close() && flushed;
+    const bool flushed = buffer_.Flush(WriteAllTo{file_.Get(), &failure_});
+    const bool closed = file_.Close();
+    if (!closed && flushed) failure_ = Win32FileSystem::Classify(GetLastError(), false);
+    return closed && flushed;
   }
 
  private:
   ScopedFileHandle file_;
   WriteBuffer buffer_;
+  WriteFailure failure_ = WriteFailure::kThisFile;
 };
 
 }  // namespace
@@ -151,8 +164,30 @@ bool Win32FileSystem::RemoveFolder(const std::string& path) {
   return RemoveDirectoryW(widePath.c_str()) != 0;
 }
 
-bool Win32FileSystem::MakeFolder(const std::string& path) {
-  return CreateDirectoryW(Widen(path).c_str(), nullptr) != 0;
+WriteFailure Win32FileSystem::Classify(unsigned long error, bool creatingNew) {
+  switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return WriteFailure::kDiskFull;
+    case ERROR_NOT_READY:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_NETNAME_DELETED:
+    case ERROR_UNRECOGNIZED_VOLUME:
+    case ERROR_INVALID_DRIVE:
+      return WriteFailure::kNoWriting;
+    case ERROR_ACCESS_DENIED:
+      return creatingNew ? WriteFailure::kNoWriting : WriteFailure::kThisFile;
+    default:
+      return WriteFailure::kThisFile;
+  }
+}
+
+bool Win32FileSystem::MakeFolder(const std::string& path, WriteFailure& failure) {
+  if (CreateDirectoryW(Widen(path).c_str(), nullptr) != 0) return true;
+  const DWORD error = GetLastError();
+  failure = Classify(error, error != ERROR_ALREADY_EXISTS);
+  return false;
 }
 
 std::uint32_t Win32FileSystem::Attributes(const std::string& path) {
@@ -167,19 +202,24 @@ std::unique_ptr<InputFile> Win32FileSystem::OpenForRead(const std::string& path)
   return std::make_unique<Win32InputFile>(std::move(file), static_cast<std::uint64_t>(size.QuadPart));
 }
 
-std::unique_ptr<OutputFile> Win32FileSystem::CreateForWrite(const std::string& path) {
+std::unique_ptr<OutputFile> Win32FileSystem::CreateForWrite(const std::string& path, WriteFailure& failure) {
   const std::wstring widePath = Widen(path);
   // Windows refuses to replace a read-only file; Wine run by root replaces it, as the Unix permission
-  // does not stop root. Refuse here too, so both behave as Windows does.
+  // does not stop root. Refuse here too, so both behave as Windows does. A link is not written through.
   const DWORD attributes = GetFileAttributesW(widePath.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-      (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (((attributes & FILE_ATTRIBUTE_READONLY) != 0 && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) ||
+       (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
     SetLastError(ERROR_ACCESS_DENIED);
+    failure = WriteFailure::kThisFile;
     return nullptr;
   }
   ScopedFileHandle file(CreateFileW(widePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return nullptr;
+  if (!file) {
+    failure = Classify(GetLastError(), attributes == INVALID_FILE_ATTRIBUTES);
+    return nullptr;
+  }
   return std::make_unique<Win32OutputFile>(std::move(file));
 }
 

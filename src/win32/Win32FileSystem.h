@@ -13,15 +13,22 @@ class Win32FileSystem : public FileSystem {
   // A folder link is removed as a link, never through it; where the system cannot open the link
   // itself (Wine and its Unix symbolic links), it stays, and false is given.
   bool RemoveFolder(const std::string& path) override;
-  bool MakeFolder(const std::string& path) override;
+  using FileSystem::CreateForWrite;
+  using FileSystem::MakeFolder;
+  bool MakeFolder(const std::string& path, WriteFailure& failure) override;
   std::uint32_t Attributes(const std::string& path) override;
   std::unique_ptr<InputFile> OpenForRead(const std::string& path) override;
-  // Written data is gathered in a WriteBuffer; larger writes go straight through.
-  std::unique_ptr<OutputFile> CreateForWrite(const std::string& path) override;
+  // Written data is gathered in a WriteBuffer; larger writes go straight through. A read-only file
+  // or a link in the file's place is refused.
+  std::unique_ptr<OutputFile> CreateForWrite(const std::string& path, WriteFailure& failure) override;
   std::string CurrentFolder() override;
   bool SetCurrentFolder(const std::string& path) override;
   std::string FullPath(const std::string& path) override;
   std::string TempFolder() override;
+
+  // What a last-error code of a failed create or write means for the writes that follow.
+  // `creatingNew`: the name was not there, so a refusal is the folder's.
+  static WriteFailure Classify(unsigned long error, bool creatingNew);
 };
 
 }  // namespace qf

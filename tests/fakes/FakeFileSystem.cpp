@@ -89,17 +89,20 @@ class FakeListing : public FolderListing {
 
 class FakeInputFile : public InputFile {
  public:
-  FakeInputFile(std::shared_ptr<FakeFileSystem::FileData> data, std::shared_ptr<int> open)
-      : data_(std::move(data)), open_(std::move(open)) {
+  FakeInputFile(FakeFileSystem& files, std::shared_ptr<FakeFileSystem::FileData> data,
+                std::shared_ptr<int> open)
+      : files_(files), data_(std::move(data)), open_(std::move(open)) {
     ++data_->readers;
     ++*open_;
   }
   ~FakeInputFile() override {
+    const std::lock_guard<std::recursive_mutex> lock(files_.mutex_);
     --data_->readers;
     --*open_;
   }
   std::uint64_t Size() const override { return data_->bytes.size(); }
   bool ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override {
+    const std::lock_guard<std::recursive_mutex> lock(files_.mutex_);
     const std::uint64_t size = data_->bytes.size();
     if (offset > size || count > size - offset) return false;
     if (count > 0) std::memcpy(buffer, data_->bytes.data() + offset, count);
@@ -107,6 +110,7 @@ class FakeInputFile : public InputFile {
   }
 
  private:
+  FakeFileSystem& files_;
   std::shared_ptr<FakeFileSystem::FileData> data_;
   std::shared_ptr<int> open_;
 };
@@ -119,14 +123,28 @@ class FakeOutputFile : public OutputFile {
     ++data_->writers;
     ++*open_;
   }
-  ~FakeOutputFile() override { Release(); }
+  ~FakeOutputFile() override {
+    const std::lock_guard<std::recursive_mutex> lock(files_.mutex_);
+    Release();
+  }
+  WriteFailure Failure() const override { return failure_; }
   bool Write(const void* data, std::size_t count) override {
-    if (closed_ || data_->failWrites) return false;
+    const std::lock_guard<std::recursive_mutex> lock(files_.mutex_);
+    if (closed_ || data_->failWrites) {
+      failure_ = WriteFailure::kThisFile;
+      return false;
+    }
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    data_->bytes.insert(data_->bytes.end(), bytes, bytes + count);
+    const std::size_t taken = files_.TakeSpace(count);
+    data_->bytes.insert(data_->bytes.end(), bytes, bytes + taken);
+    if (taken < count) {
+      failure_ = WriteFailure::kDiskFull;
+      return false;
+    }
     return true;
   }
   bool Close() override {
+    const std::lock_guard<std::recursive_mutex> lock(files_.mutex_);
     const bool wasOpen = !closed_;
     Release();
     files_.LogClose(path_, wasOpen);
@@ -145,6 +163,7 @@ class FakeOutputFile : public OutputFile {
   std::shared_ptr<FakeFileSystem::FileData> data_;
   std::shared_ptr<int> open_;
   bool closed_ = false;
+  WriteFailure failure_ = WriteFailure::kThisFile;
 };
 
 const char* FakeFileSystem::OpName(Op op) {
@@ -270,6 +289,16 @@ bool FakeFileSystem::Refused(Op op, const std::optional<Resolved>& resolved) con
   return resolved && refusals_.count({op, Key(*resolved)}) != 0;
 }
 
+std::size_t FakeFileSystem::TakeSpace(std::size_t count) {
+  std::size_t taken = count;
+  if (spaceLeft_) {
+    taken = static_cast<std::size_t>(std::min<std::uint64_t>(count, *spaceLeft_));
+    *spaceLeft_ -= taken;
+  }
+  bytesWritten_ += taken;
+  return taken;
+}
+
 bool FakeFileSystem::Log(Op op, const std::string& path, bool ok) {
   calls_.push_back({op, path, ok});
   return ok;
@@ -280,6 +309,7 @@ void FakeFileSystem::LogClose(const std::string& path, bool ok) { Log(Op::kClose
 // --- The port.
 
 std::unique_ptr<FolderListing> FakeFileSystem::ListFolder(const std::string& pattern) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   const auto resolved = Resolve(pattern);
   if (!resolved || resolved->parts.empty() || Refused(Op::kListFolder, resolved)) {
     Log(Op::kListFolder, pattern, false);
@@ -311,6 +341,7 @@ std::unique_ptr<FolderListing> FakeFileSystem::ListFolder(const std::string& pat
 }
 
 bool FakeFileSystem::RemoveFile(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   const auto resolved = Resolve(path);
   Node* node = resolved ? Find(*resolved) : nullptr;
   Node* parent = resolved ? FindParent(*resolved) : nullptr;
@@ -323,6 +354,7 @@ bool FakeFileSystem::RemoveFile(const std::string& path) {
 }
 
 bool FakeFileSystem::RemoveFolder(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   const auto resolved = Resolve(path);
   Node* node = resolved ? Find(*resolved) : nullptr;
   Node* parent = resolved ? FindParent(*resolved) : nullptr;
@@ -336,11 +368,14 @@ bool FakeFileSystem::RemoveFolder(const std::string& path) {
   return Log(Op::kRemoveFolder, path, true);
 }
 
-bool FakeFileSystem::MakeFolder(const std::string& path) {
+bool FakeFileSystem::MakeFolder(const std::string& path, WriteFailure& failure) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   const auto resolved = Resolve(path);
   Node* parent = resolved ? FindParent(*resolved) : nullptr;
   if (parent == nullptr || Find(*resolved) != nullptr || !ValidName(resolved->parts.back()) ||
       Refused(Op::kMakeFolder, resolved)) {
+    failure = Refused(Op::kMakeFolder, resolved) ? refusals_.at({Op::kMakeFolder, Key(*resolved)})
+                                                 : WriteFailure::kThisFile;
     return Log(Op::kMakeFolder, path, false);
   }
   auto node = std::make_unique<Node>();
@@ -351,6 +386,7 @@ bool FakeFileSystem::MakeFolder(const std::string& path) {
 }
 
 std::uint32_t FakeFileSystem::Attributes(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   const auto resolved = Resolve(path);
   const Node* node = resolved ? Find(*resolved) : nullptr;
   if (node == nullptr || Refused(Op::kAttributes, resolved)) {
@@ -362,6 +398,7 @@ std::uint32_t FakeFileSystem::Attributes(const std::string& path) {
 }
 
 std::unique_ptr<InputFile> FakeFileSystem::OpenForRead(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   const auto resolved = Resolve(path);
   const Node* node = resolved ? Find(*resolved) : nullptr;
   if (node == nullptr || node->IsFolder() || node->file->writers > 0 || Refused(Op::kOpenForRead, resolved)) {
@@ -369,18 +406,22 @@ std::unique_ptr<InputFile> FakeFileSystem::OpenForRead(const std::string& path) 
     return nullptr;
   }
   Log(Op::kOpenForRead, path, true);
-  return std::make_unique<FakeInputFile>(node->file, openFiles_);
+  return std::make_unique<FakeInputFile>(*this, node->file, openFiles_);
 }
 
-std::unique_ptr<OutputFile> FakeFileSystem::CreateForWrite(const std::string& path) {
+std::unique_ptr<OutputFile> FakeFileSystem::CreateForWrite(const std::string& path, WriteFailure& failure) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   const auto resolved = Resolve(path);
   Node* parent = resolved ? FindParent(*resolved) : nullptr;
   Node* node = parent != nullptr ? Find(*resolved) : nullptr;
   const bool refused = parent == nullptr || !ValidName(resolved->parts.back()) ||
                        Refused(Op::kCreateForWrite, resolved) ||
-                       (node != nullptr && (node->IsFolder() || (node->attributes & kAttrReadOnly) != 0 ||
-                                            node->file->readers > 0 || node->file->writers > 0));
+                       (node != nullptr &&
+                        (node->IsFolder() || (node->attributes & (kAttrReadOnly | kAttrReparsePoint)) != 0 ||
+                         node->file->readers > 0 || node->file->writers > 0));
   if (refused) {
+    failure = Refused(Op::kCreateForWrite, resolved) ? refusals_.at({Op::kCreateForWrite, Key(*resolved)})
+                                                     : WriteFailure::kThisFile;
     Log(Op::kCreateForWrite, path, false);
     return nullptr;
   }
@@ -401,6 +442,7 @@ std::unique_ptr<OutputFile> FakeFileSystem::CreateForWrite(const std::string& pa
 }
 
 std::string FakeFileSystem::CurrentFolder() {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   Log(Op::kCurrentFolder, "", true);
   return CurrentFolderText();
 }
@@ -418,6 +460,7 @@ std::string FakeFileSystem::CurrentFolderText() const {
 }
 
 bool FakeFileSystem::SetCurrentFolder(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   const auto resolved = Resolve(path);
   const Node* node = resolved ? Find(*resolved) : nullptr;
   if (node == nullptr || !node->IsFolder() || Refused(Op::kSetCurrentFolder, resolved)) {
@@ -428,12 +471,14 @@ bool FakeFileSystem::SetCurrentFolder(const std::string& path) {
 }
 
 std::string FakeFileSystem::FullPath(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   const std::string full = testing::WindowsFullPath(path, CurrentFolderText());
   Log(Op::kFullPath, path, !full.empty());
   return full;
 }
 
 std::string FakeFileSystem::TempFolder() {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   Log(Op::kTempFolder, "", true);
   return tempFolder_;
 }
@@ -441,6 +486,7 @@ std::string FakeFileSystem::TempFolder() {
 // --- Building and inspecting.
 
 void FakeFileSystem::AddDrive(const std::string& drive) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   const std::string key = Lower(drive.substr(0, 2));
   if (drives_.count(key) != 0) return;
   auto node = std::make_unique<Node>();
@@ -469,6 +515,7 @@ FakeFileSystem::Node* FakeFileSystem::Ensure(const Resolved& resolved, std::size
 }
 
 void FakeFileSystem::AddFolder(const std::string& path, std::uint32_t attributes) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   const auto resolved = Resolve(path);
   if (!resolved) return;
   Node* node = Ensure(*resolved, resolved->parts.size());
@@ -476,6 +523,7 @@ void FakeFileSystem::AddFolder(const std::string& path, std::uint32_t attributes
 }
 
 void FakeFileSystem::AddFile(const std::string& path, const std::string& content, std::uint32_t attributes) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   const auto resolved = Resolve(path);
   if (!resolved || resolved->parts.empty()) return;
   Node* parent = Ensure(*resolved, resolved->parts.size() - 1);
@@ -488,25 +536,32 @@ void FakeFileSystem::AddFile(const std::string& path, const std::string& content
 }
 
 bool FakeFileSystem::SetAttributes(const std::string& path, std::uint32_t attributes) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   Node* node = Find(path);
   if (node == nullptr) return false;
   node->attributes = node->IsFolder() ? (attributes | kAttrDirectory) : (attributes & ~kAttrDirectory);
   return true;
 }
 
-bool FakeFileSystem::Exists(const std::string& path) const { return Find(path) != nullptr; }
+bool FakeFileSystem::Exists(const std::string& path) const {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return Find(path) != nullptr;
+}
 
 bool FakeFileSystem::IsFolder(const std::string& path) const {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   const Node* node = Find(path);
   return node != nullptr && node->IsFolder();
 }
 
 bool FakeFileSystem::IsFile(const std::string& path) const {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   const Node* node = Find(path);
   return node != nullptr && !node->IsFolder();
 }
 
 std::optional<std::string> FakeFileSystem::Content(const std::string& path) const {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   const Node* node = Find(path);
   if (node == nullptr || node->IsFolder()) return std::nullopt;
   return std::string(node->file->bytes.begin(), node->file->bytes.end());
@@ -521,6 +576,7 @@ void FakeFileSystem::Collect(const Node& node, const std::string& prefix, std::v
 }
 
 std::vector<std::string> FakeFileSystem::Paths() const {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   std::vector<const Node*> nodes;
   std::vector<std::string> paths;
   for (const auto& [key, drive] : drives_) Collect(*drive, "", &nodes, &paths);
@@ -528,6 +584,7 @@ std::vector<std::string> FakeFileSystem::Paths() const {
 }
 
 std::string FakeFileSystem::Dump() const {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   std::vector<const Node*> nodes;
   std::vector<std::string> paths;
   for (const auto& [key, drive] : drives_) Collect(*drive, "", &nodes, &paths);
@@ -549,15 +606,28 @@ std::string FakeFileSystem::Dump() const {
 
 // --- Failures on demand.
 
-void FakeFileSystem::Refuse(Op op, const std::string& path) {
-  if (const auto resolved = Resolve(path)) refusals_.insert({op, Key(*resolved)});
+void FakeFileSystem::Refuse(Op op, const std::string& path, WriteFailure failure) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (const auto resolved = Resolve(path)) refusals_[{op, Key(*resolved)}] = failure;
+}
+
+void FakeFileSystem::FillDiskAfter(std::uint64_t bytes) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  spaceLeft_ = bytes;
+}
+
+std::uint64_t FakeFileSystem::BytesWritten() const {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return bytesWritten_;
 }
 
 void FakeFileSystem::Allow(Op op, const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (const auto resolved = Resolve(path)) refusals_.erase({op, Key(*resolved)});
 }
 
 void FakeFileSystem::FailWrites(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   const auto resolved = Resolve(path);
   if (!resolved) return;
   failingWrites_.insert(Key(*resolved));
@@ -565,12 +635,14 @@ void FakeFileSystem::FailWrites(const std::string& path) {
 }
 
 std::vector<std::string> FakeFileSystem::CallTexts() const {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   std::vector<std::string> texts;
   for (const auto& call : calls_) texts.push_back(call.Text());
   return texts;
 }
 
 std::vector<std::string> FakeFileSystem::PathsOf(Op op) const {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   std::vector<std::string> paths;
   for (const auto& call : calls_) {
     if (call.op == op) paths.push_back(call.path);

@@ -10,13 +10,15 @@
 //   current folder. A folder marked as a reparse point (a junction) goes whatever it holds, as the
 //   system removes the link and not its target.
 // - MakeFolder: an existing name, a missing parent, a name with a character Windows refuses.
-// - OpenForRead: a folder, a file open for writing. CreateForWrite: a folder, a read-only file,
-//   a file open for reading or writing, a missing parent. CreateForWrite truncates at once.
+// - OpenForRead: a folder, a file open for writing. CreateForWrite: a folder, a read-only file, a
+//   link (reparse point), a file open for reading or writing, a missing parent. It truncates at once.
 // - ListFolder: a missing folder, a pattern that matches nothing. The entries come sorted by name,
 //   "." and ".." first (none at a drive root), taken when the listing opens.
 // - FullPath: follows GetFullPathNameW's rules (WindowsFullPath.h) against the current folder.
 // - TempFolder: "C:\users\ana\AppData\Local\Temp\" unless set; the folder is not made for you.
-// Besides, any call on a given path can be refused on demand, and writes to a file can fail.
+// Besides, any call on a given path can be refused on demand, and writes to a file can fail. A
+// refused MakeFolder or CreateForWrite says kThisFile unless the refusal names another kind.
+// Safe to call from several threads at once (one lock around everything), as the extraction does.
 //
 // Every port call is logged in order with the path as it was passed. Listing steps, reads and writes
 // are not logged; an explicit Close of a written file is.
@@ -24,6 +26,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -69,10 +72,12 @@ class FakeFileSystem : public FileSystem {
   std::unique_ptr<FolderListing> ListFolder(const std::string& pattern) override;
   bool RemoveFile(const std::string& path) override;
   bool RemoveFolder(const std::string& path) override;
-  bool MakeFolder(const std::string& path) override;
+  using FileSystem::CreateForWrite;
+  using FileSystem::MakeFolder;
+  bool MakeFolder(const std::string& path, WriteFailure& failure) override;
   std::uint32_t Attributes(const std::string& path) override;
   std::unique_ptr<InputFile> OpenForRead(const std::string& path) override;
-  std::unique_ptr<OutputFile> CreateForWrite(const std::string& path) override;
+  std::unique_ptr<OutputFile> CreateForWrite(const std::string& path, WriteFailure& failure) override;
   std::string CurrentFolder() override;
   bool SetCurrentFolder(const std::string& path) override;
   std::string FullPath(const std::string& path) override;
@@ -98,10 +103,15 @@ class FakeFileSystem : public FileSystem {
   std::string Dump() const;
 
   // --- Failures on demand. The path is resolved now, so later calls match it whatever its spelling.
-  void Refuse(Op op, const std::string& path);
+  void Refuse(Op op, const std::string& path, WriteFailure failure = WriteFailure::kThisFile);
   void Allow(Op op, const std::string& path);
-  // Writes to that file fail from the next one on, as on a full disk.
+  // Writes to that file fail from the next one on (kThisFile).
   void FailWrites(const std::string& path);
+  // The drive is full once `bytes` more have been written to any file: the write that goes past
+  // keeps what fits and fails with kDiskFull, as do all later writes.
+  void FillDiskAfter(std::uint64_t bytes);
+  // Bytes written to files since the fake was made.
+  std::uint64_t BytesWritten() const;
 
   // --- The log and the handles.
   const std::vector<Call>& Calls() const { return calls_; }
@@ -117,8 +127,13 @@ class FakeFileSystem : public FileSystem {
 
  private:
   friend class FakeOutputFile;
+  friend class FakeInputFile;
   void LogClose(const std::string& path, bool ok);
   std::string CurrentFolderText() const;  // as the system spells it, not logged
+// - FullPath: follows GetFullPathNameW's rules (WindowsFullPath.h) against the current folder.
+// - TempFolder: "C:\users\ana\AppData\Local\Temp\" unless set; the folder is not made for you.
+  // How many of `count` bytes the drive takes now (all of them unless it is filling up).
+  std::size_t TakeSpace(std::size_t count);
 
   struct Resolved {
     std::string drive;               // "C:" as first made
@@ -138,7 +153,12 @@ class FakeFileSystem : public FileSystem {
   std::map<std::string, std::unique_ptr<Node>> drives_;  // by lower-case "c:"
   Resolved current_;
   std::string tempFolder_ = "C:\\users\\ana\\AppData\\Local\\Temp\\";
-  std::set<std::pair<Op, std::string>> refusals_;
+// - FullPath: follows GetFullPathNameW's rules (WindowsFullPath.h) against the current folder.
+// - TempFolder: "C:\users\ana\AppData\Local\Temp\" unless set; the folder is not made for you.
+  mutable std::recursive_mutex mutex_;
+  std::map<std::pair<Op, std::string>, WriteFailure> refusals_;
+  std::optional<std::uint64_t> spaceLeft_;
+  std::uint64_t bytesWritten_ = 0;
   std::set<std::string> failingWrites_;
   std::vector<Call> calls_;
   std::shared_ptr<int> openListings_ = std::make_shared<int>(0);

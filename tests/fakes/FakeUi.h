@@ -15,12 +15,15 @@ class FakeUi : public Ui {
   void ShowErrorReport(const std::string& text) override;
   void ProcessMessages() override;
   void Sleep(unsigned milliseconds) override;
+  // Counted apart and in no list: how often it comes depends on how fast other threads are.
+  void ProcessMessagesWhileWaiting() override { ++waitingCalls; }
 
   // Each kind of call, in order.
   std::vector<std::string> messages;
   std::vector<std::string> errorReports;
   std::vector<unsigned> sleeps;
   int processMessagesCalls = 0;
+  int waitingCalls = 0;
 
   // Every call in one list: "message: <text>", "error: <text>", "process", "sleep <ms>".
   std::vector<std::string> events;

@@ -395,6 +395,8 @@ TEST(TZipMaster, SkipsABrokenEntryWithItsMessageLeavesNothingOfItAndGoesOn) {
 }
 
 TEST(TZipMaster, WritesNothingOutsideTheBaseFolderForAnUnsafeName) {
+  // Device names are told as names Windows reserves, the others as names that leave the folder.
+  const std::vector<std::string> devices = {"NUL", "con.txt", "dir/AUX", "COM1.log", "lpt9"};
   const char* const names[] = {
       "../evil.txt",
       "a/../../evil.txt",
@@ -437,8 +439,11 @@ TEST(TZipMaster, WritesNothingOutsideTheBaseFolderForAnUnsafeName) {
 
     std::string shown = name;
     std::replace(shown.begin(), shown.end(), '/', '\\');
+    const bool device = std::find(devices.begin(), devices.end(), name) != devices.end();
+    const std::string message = device ? "message 13 " + std::string(texts::kZipEntryReservedName) + shown
+                                       : "message 1 " + std::string(texts::kZipEntryUnsafeName) + shown;
     const std::vector<std::string> expectedEvents = {
-        "total 8", "start " + shown + " 4", "message 1 " + std::string(texts::kZipEntryUnsafeName) + shown,
+        "total 8", "start " + shown + " 4", message,
         "done 4",  // the skipped entry counts as dealt with
         "done 4",  // ok.txt
         "end",

@@ -330,5 +330,68 @@ TEST_F(ZipConformance, DamagedRealArchives) {
   }
 }
 
+// Archives whose end record is not where a plain reader looks: bytes in front whose length the
+// offsets do not count (a self-extractor stub added after zip ran), and an end record faked inside
+// the real one's comment. Our engine reads them as unzip does.
+TEST_F(ZipConformance, DataInFrontAndAFakeEndRecordInTheComment) {
+  if (!OnPath("zip")) GTEST_SKIP() << "zip is not on PATH";
+  const auto le = [](std::uint64_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i));
+    return out;
+  };
+  const auto endRecord = [&](std::uint64_t entries, std::uint64_t size, std::uint64_t offset) {
+    return std::string("PK\x05\x06", 4) + le(0, 4) + le(entries, 2) + le(entries, 2) + le(size, 4) +
+           le(offset, 4) + le(0, 2);
+  };
+  // The archive with `comment` as its comment (its end record is the last 22 bytes, no comment yet).
+  const auto withComment = [&](std::string zip, const std::string& comment) {
+    zip.replace(zip.size() - 2, 2, le(comment.size(), 2));
+    return zip + comment;
+  };
+  const fs::path plain = temp_.path() / "plain.zip";
+  const fs::path zip64 = temp_.path() / "plain64.zip";
+  ASSERT_EQ(Shell("cd " + Quote(source_) + " && zip -r -q -X " + Quote(plain) + " . && zip -r -q -X -fz " +
+                  Quote(zip64) + " ."),
+            0);
+  const std::string good = ReadFile(plain);
+  const std::string stub = "MZ" + Noise(70000, 9);  // no "PK" signature a reader could take
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool unzipReadsIt;  // unzip takes the last signature and gives up on a fake record
+  };
+  const Case cases[] = {
+      {"a stub in front, offsets not adjusted", stub + good, true},
+      {"a stub in front of a ZIP64 archive", stub + ReadFile(zip64), true},
+      {"a fake end record in the comment pointing nowhere",
+       withComment(good, "hola " + endRecord(1, 46, 0) + " adiós"), false},
+      {"a fake empty end record at the end of the comment", withComment(good, "hola " + endRecord(0, 0, 0)),
+       false},
+      {"a stub in front and a fake record in the comment",
+       stub + withComment(good, endRecord(3, 200, 5) + "x"), false},
+  };
+  for (const Case& c : cases) {
+    const fs::path archive = temp_.path() / "odd.zip";
+    WriteFile(archive, c.bytes);
+    const fs::path ours = temp_.path() / "odd-ours";
+    fs::remove_all(ours);
+    const Extraction result = ExtractWithEngine(archive, ours);
+    EXPECT_TRUE(result.whole) << c.name << ": " << (result.errors.empty() ? "" : result.errors[0]);
+    const auto ourTree = Tree(ours);
+    const auto sourceTree = Tree(source_);
+    EXPECT_TRUE(ourTree == sourceTree) << c.name << "\n" << Describe(ourTree, sourceTree);
+    if (c.unzipReadsIt) {
+      const fs::path theirs = temp_.path() / "odd-unzip";
+      fs::remove_all(theirs);
+      fs::create_directories(theirs);
+      // unzip warns about the bytes in front (exit code 1) and extracts everything.
+      EXPECT_LE(Shell("unzip -o -q " + Quote(archive) + " -d " + Quote(theirs) + " >/dev/null 2>&1"), 1) << c.name;
+      const auto theirTree = Tree(theirs);
+      EXPECT_TRUE(ourTree == theirTree) << c.name << ": engine vs unzip\n" << Describe(ourTree, theirTree);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qf

@@ -150,14 +150,17 @@ class CountingFileSystem : public FileSystem {
   std::unique_ptr<FolderListing> ListFolder(const std::string&) override { return nullptr; }
   bool RemoveFile(const std::string& path) override { return files.erase(path) > 0; }
   bool RemoveFolder(const std::string&) override { return false; }
-  bool MakeFolder(const std::string&) override { return false; }
+  bool MakeFolder(const std::string&, WriteFailure& failure) override {
+    failure = WriteFailure::kThisFile;
+    return false;
+  }
   std::uint32_t Attributes(const std::string& path) override {
     return path == "C:\\base" ? kAttrDirectory : kInvalidAttributes;
   }
   std::unique_ptr<InputFile> OpenForRead(const std::string& path) override {
     return path == "C:\\big.zip" ? std::make_unique<MemoryInput>(archive_) : nullptr;
   }
-  std::unique_ptr<OutputFile> CreateForWrite(const std::string& path) override {
+  std::unique_ptr<OutputFile> CreateForWrite(const std::string& path, WriteFailure&) override {
     struct Out : OutputFile {
       Written& w;
       explicit Out(Written& written) : w(written) {}

@@ -25,22 +25,53 @@ bool IsDeviceName(std::string_view component) {
   return digit == "\xC2\xB9" || digit == "\xC2\xB2" || digit == "\xC2\xB3";
 }
 
-bool IsSafeComponent(std::string_view component) {
+bool StaysInside(std::string_view component) {
   if (component.find(':') != std::string_view::npos) return false;
   // Windows drops trailing dots and blanks, so ". ." or "..." could end up as "..".
-  if (std::all_of(component.begin(), component.end(), [](char c) { return c == '.' || c == ' '; }))
-    return false;
-  return !IsDeviceName(component);
+  return !std::all_of(component.begin(), component.end(), [](char c) { return c == '.' || c == ' '; });
+}
+
+// One code point folded to lower case where Windows' case table pairs it; others stay.
+char32_t FoldCase(char32_t c) {
+  if (c >= 'A' && c <= 'Z') return c + 32;
+  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;  // Latin-1
+  if (c == 0x178) return 0xFF;
+  // Latin Extended-A: upper and lower side by side, the upper first except in two runs.
+  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c + 1) & ~char32_t{1};
+  if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131) return c | 1;
+  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;  // Greek
+  if (c >= 0x410 && c <= 0x42F) return c + 32;                // Cyrillic
+  if (c >= 0x400 && c <= 0x40F) return c + 80;
+  return c;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
 }
 
 }  // namespace
 
-bool MapEntryName(std::string_view stored, EntryPath& path) {
+NameCheck CheckEntryName(std::string_view stored, EntryPath& path) {
   path = EntryPath{};
-  if (stored.empty() || IsSeparator(stored.front())) return false;
+  if (stored.empty() || IsSeparator(stored.front())) return NameCheck::kOutside;
   if (std::any_of(stored.begin(), stored.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
-    return false;
-  path.folder = IsSeparator(stored.back());
+    return NameCheck::kOutside;
+  const bool folder = IsSeparator(stored.back());
+  bool reserved = false;
   std::string relative;
   std::size_t at = 0;
   while (at < stored.size()) {
@@ -49,13 +80,57 @@ bool MapEntryName(std::string_view stored, EntryPath& path) {
     const std::string_view component = stored.substr(at, stop - at);
     at = stop + 1;
     if (component.empty() || component == ".") continue;
-    if (!IsSafeComponent(component)) return false;
+    if (!StaysInside(component)) return NameCheck::kOutside;
+    reserved = reserved || IsDeviceName(component);
     if (!relative.empty()) relative.push_back('\\');
     relative.append(component);
   }
-  if (relative.empty() && !path.folder) return false;
+  if (relative.empty() && !folder) return NameCheck::kOutside;
+  if (reserved) return NameCheck::kReserved;
+  path.folder = folder;
   path.relative = std::move(relative);
-  return true;
+  return NameCheck::kOk;
+}
+
+bool MapEntryName(std::string_view stored, EntryPath& path) {
+  return CheckEntryName(stored, path) == NameCheck::kOk;
+}
+
+std::string SamePathKey(std::string_view relative) {
+  std::string key;
+  key.reserve(relative.size());
+  std::size_t componentStart = 0;
+  auto endComponent = [&] {
+    while (key.size() > componentStart && (key.back() == '.' || key.back() == ' ')) key.pop_back();
+  };
+  for (std::size_t i = 0; i < relative.size();) {
+    const auto c = static_cast<unsigned char>(relative[i]);
+    if (c == '\\') {
+      endComponent();
+      key.push_back('\\');
+      componentStart = key.size();
+      ++i;
+      continue;
+    }
+    // Decode one UTF-8 sequence (names are valid UTF-8 by now; a stray byte stands for itself).
+    std::size_t length = c < 0x80             ? 1
+                         : (c & 0xE0) == 0xC0 ? 2
+                         : (c & 0xF0) == 0xE0 ? 3
+                         : (c & 0xF8) == 0xF0 ? 4
+                                              : 1;
+    if (i + length > relative.size()) length = 1;
+    char32_t cp = length == 1 ? c : c & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(relative[i + k]) & 0x3F);
+    if (length == 1 && c >= 0x80) {
+      key.push_back(static_cast<char>(c));
+    } else {
+      AppendUtf8(key, FoldCase(cp));
+    }
+    i += length;
+  }
+  endComponent();
+  return key;
 }
 
 std::string ReportText(std::string_view text) {

@@ -18,6 +18,20 @@ struct EntryPath {
 // "." steps and doubled separators are dropped, as the archivers do.
 bool MapEntryName(std::string_view stored, EntryPath& path);
 
+enum class NameCheck {
+  kOk,
+  kOutside,   // it would land outside the base folder, or on an alternate stream
+  kReserved,  // otherwise safe, but a component is a name Windows keeps for a device
+};
+// MapEntryName, telling the two kinds of refusal apart (a name that is both counts as kOutside).
+NameCheck CheckEntryName(std::string_view stored, EntryPath& path);
+
+// A key that two relative paths share when Windows would take them for the same file: letters
+// folded to one case (ASCII, Latin-1 and Latin Extended-A, Greek, Cyrillic) and trailing dots and
+// blanks of each name dropped. Two names with different keys may still meet (short 8.3 aliases);
+// that is not looked for.
+std::string SamePathKey(std::string_view relative);
+
 // The name as reports show it: "/" turned into "\", control characters as "?", at most 512
 // characters. Also used for the texts of the component's messages.
 std::string ReportText(std::string_view text);

@@ -89,7 +89,15 @@ struct EndRecord {
   std::uint64_t directoryOffset = 0;
 };
 
-DirectoryStatus FindEnd(InputFile& file, EndRecord& end) {
+// An end-record signature near the end of the file whose comment fits in the file.
+struct EndCandidate {
+  std::uint64_t position = 0;
+  std::uint16_t commentLength = 0;
+  unsigned char record[kEndSize] = {};
+};
+
+// Every candidate in the last 64 KiB, the last first: a comment may itself hold "PK\5\6".
+DirectoryStatus FindEndCandidates(InputFile& file, std::vector<EndCandidate>& candidates) {
   const std::uint64_t size = file.Size();
   if (size < kEndSize) return DirectoryStatus::kNoEndRecord;
   const std::size_t tailSize =
@@ -97,19 +105,26 @@ DirectoryStatus FindEnd(InputFile& file, EndRecord& end) {
   const std::uint64_t tailStart = size - tailSize;
   std::unique_ptr<unsigned char[]> tail(new unsigned char[tailSize]);
   if (!file.ReadAt(tailStart, tail.get(), tailSize)) return DirectoryStatus::kReadFailed;
-
-  // The last signature whose comment fits in the file; a comment may itself hold "PK\5\6".
   std::size_t at = tailSize - kEndSize + 1;
-  const unsigned char* record = nullptr;
   while (at-- > 0) {
     const unsigned char* p = tail.get() + at;
     if (Get32(p) == kSigEnd && at + kEndSize + Get16(p + 20) <= tailSize) {
-      record = p;
-      break;
+      EndCandidate candidate;
+      candidate.position = tailStart + at;
+      candidate.commentLength = Get16(p + 20);
+      std::memcpy(candidate.record, p, kEndSize);
+      candidates.push_back(candidate);
     }
   }
-  if (record == nullptr) return DirectoryStatus::kNoEndRecord;
-  end.position = tailStart + static_cast<std::uint64_t>(record - tail.get());
+  return candidates.empty() ? DirectoryStatus::kNoEndRecord : DirectoryStatus::kOk;
+}
+
+// The end record at `candidate`, with its ZIP64 record when there is one. The ZIP64 record is looked
+// for where the locator says, then right before the locator (data in front of an archive whose
+// offsets were not adjusted moves it there).
+DirectoryStatus ReadEnd(InputFile& file, const EndCandidate& candidate, EndRecord& end) {
+  const unsigned char* record = candidate.record;
+  end.position = candidate.position;
 
   const std::uint16_t disk = Get16(record + 4);
   const std::uint16_t directoryDisk = Get16(record + 6);
@@ -121,18 +136,22 @@ DirectoryStatus FindEnd(InputFile& file, EndRecord& end) {
   bool zip64 = false;
   if (end.position >= kZip64LocatorSize) {
     unsigned char locator[kZip64LocatorSize];
-    if (!file.ReadAt(end.position - kZip64LocatorSize, locator, sizeof locator))
-      return DirectoryStatus::kReadFailed;
+    const std::uint64_t locatorAt = end.position - kZip64LocatorSize;
+    if (!file.ReadAt(locatorAt, locator, sizeof locator)) return DirectoryStatus::kReadFailed;
     if (Get32(locator) == kSigZip64Locator) {
       zip64 = true;
-      const std::uint64_t recordOffset = Get64(locator + 8);
+      std::uint64_t recordOffset = Get64(locator + 8);
       if (Get32(locator + 4) != 0 || Get32(locator + 16) > 1) return DirectoryStatus::kDamaged;  // spanned
-      if (recordOffset > end.position - kZip64LocatorSize ||
-          end.position - kZip64LocatorSize - recordOffset < kZip64EndSize)
-        return DirectoryStatus::kDamaged;
       unsigned char rec[kZip64EndSize];
-      if (!file.ReadAt(recordOffset, rec, sizeof rec)) return DirectoryStatus::kReadFailed;
-      if (Get32(rec) != kSigZip64End) return DirectoryStatus::kDamaged;
+      const auto readRecord = [&](std::uint64_t at) {
+        return at <= locatorAt && locatorAt - at >= kZip64EndSize && file.ReadAt(at, rec, sizeof rec) &&
+               Get32(rec) == kSigZip64End;
+      };
+      if (!readRecord(recordOffset)) {
+        if (locatorAt < kZip64EndSize || !readRecord(locatorAt - kZip64EndSize))
+          return DirectoryStatus::kDamaged;
+        recordOffset = locatorAt - kZip64EndSize;
+      }
       if (Get32(rec + 16) != 0 || Get32(rec + 20) != 0 || Get64(rec + 24) != Get64(rec + 32))
         return DirectoryStatus::kDamaged;
       end.position = recordOffset;
@@ -210,15 +229,16 @@ std::int64_t ZipArchive::TotalBytes() const {
   return static_cast<std::int64_t>(total);
 }
 
-DirectoryStatus ReadZipDirectory(InputFile& file, ZipArchive& archive) {
-  archive = ZipArchive{};
-  EndRecord end;
-  if (DirectoryStatus status = FindEnd(file, end); status != DirectoryStatus::kOk) return status;
+namespace {
 
+// The central directory that `end` describes, every offset moved by `shift`: the bytes found in
+// front of an archive whose offsets count from its own start (a self-extractor stub, say).
+DirectoryStatus ReadEntries(InputFile& file, const EndRecord& end, std::uint64_t shift, ZipArchive& archive) {
   ZipArchive result;
-  result.centralDirectoryOffset = end.directoryOffset;
+  result.centralDirectoryOffset = end.directoryOffset + shift;
   result.entries.reserve(static_cast<std::size_t>(end.entries));
-  DirectoryReader reader(file, end.directoryOffset, end.directoryOffset + end.directorySize);
+  DirectoryReader reader(file, result.centralDirectoryOffset,
+                         result.centralDirectoryOffset + end.directorySize);
   unsigned char h[kCentralSize];
   std::string rawName, extra, comment, unicodePath;
   for (std::uint64_t i = 0; i < end.entries; ++i) {
@@ -251,10 +271,66 @@ DirectoryStatus ReadZipDirectory(InputFile& file, ZipArchive& archive) {
     if (entry.localHeaderOffset > end.directoryOffset ||
         end.directoryOffset - entry.localHeaderOffset < kLocalSize)
       return DirectoryStatus::kDamaged;
+    entry.localHeaderOffset += shift;
     entry.name = DecodeName(rawName, entry.flags, host, unicodePath);
     result.entries.push_back(std::move(entry));
   }
-  if (reader.position() > end.directoryOffset + end.directorySize) return DirectoryStatus::kDamaged;
+  if (reader.position() > result.centralDirectoryOffset + end.directorySize) return DirectoryStatus::kDamaged;
+  archive = std::move(result);
+  return DirectoryStatus::kOk;
+}
+
+// The archive the end record at `candidate` describes. As unzip does, the directory is looked for
+// first where the record's own position puts it (bytes in front moved it), then where its offset says.
+DirectoryStatus ReadArchive(InputFile& file, const EndCandidate& candidate, ZipArchive& archive) {
+  EndRecord end;
+  if (DirectoryStatus status = ReadEnd(file, candidate, end); status != DirectoryStatus::kOk) return status;
+  const std::uint64_t shift = end.position - end.directoryOffset - end.directorySize;
+  if (shift > 0 && ReadEntries(file, end, shift, archive) == DirectoryStatus::kOk)
+    return DirectoryStatus::kOk;
+  return ReadEntries(file, end, 0, archive);
+}
+
+// Candidates tried at most: each costs a few reads, and a comment may be full of signatures.
+constexpr std::size_t kMaxEndTries = 16;
+
+}  // namespace
+
+DirectoryStatus ReadZipDirectory(InputFile& file, ZipArchive& archive) {
+  archive = ZipArchive{};
+  std::vector<EndCandidate> candidates;
+  if (DirectoryStatus status = FindEndCandidates(file, candidates); status != DirectoryStatus::kOk)
+    return status;
+  if (candidates.size() > kMaxEndTries) candidates.resize(kMaxEndTries);
+
+  // The last record that leads to a directory that holds together; a record that does not (a fake
+  // one in the comment, say) sends the search to an earlier one.
+  DirectoryStatus first = DirectoryStatus::kNoEndRecord;
+  std::size_t chosen = candidates.size();
+  ZipArchive result;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const DirectoryStatus status = ReadArchive(file, candidates[i], result);
+    if (i == 0) first = status;
+    if (status == DirectoryStatus::kOk) {
+      chosen = i;
+      break;
+    }
+  }
+  if (chosen == candidates.size()) return first;
+  // A record that lies inside the comment of an earlier one, whose comment runs exactly to the end of
+  // the file, is part of that comment when the earlier one holds together too.
+  const std::uint64_t size = file.Size();
+  for (std::size_t i = chosen + 1; i < candidates.size(); ++i) {
+    const EndCandidate& outer = candidates[i];
+    if (outer.position + kEndSize + outer.commentLength != size ||
+        candidates[chosen].position < outer.position + kEndSize)
+      continue;
+    ZipArchive earlier;
+    if (ReadArchive(file, outer, earlier) == DirectoryStatus::kOk) {
+      result = std::move(earlier);
+      chosen = i;
+    }
+  }
   archive = std::move(result);
   return DirectoryStatus::kOk;
 }

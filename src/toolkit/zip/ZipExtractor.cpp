@@ -4,10 +4,104 @@
 
 #include <algorithm>
 #include <cstring>
-
-#include "toolkit/zip/EntryName.h"
+#include <iterator>
 
 namespace qf {
+
+bool StopsExtraction(EntryError error) {
+  return error == EntryError::kOverlapping || error == EntryError::kDiskFull ||
+         error == EntryError::kCannotWriteHere;
+}
+
+// --- Planning, in archive order.
+
+ExtractionPlanner::ExtractionPlanner(InputFile& archiveFile, const ZipArchive& archive)
+    : archiveFile_(archiveFile), archive_(archive) {}
+
+bool ExtractionPlanner::Claim(std::uint64_t begin, std::uint64_t end) {
+  auto next = claimed_.upper_bound(begin);
+  if (next != claimed_.end() && next->first < end) return false;
+  if (next != claimed_.begin() && std::prev(next)->second > begin) return false;
+  claimed_.emplace(begin, end);
+  return true;
+}
+
+PlannedEntry ExtractionPlanner::Plan(const ZipEntry& entry) {
+  PlannedEntry plan;
+  switch (CheckEntryName(entry.name, plan.path)) {
+    case NameCheck::kOk:
+      break;
+    case NameCheck::kOutside:
+      plan.refusal = EntryError::kUnsafeName;
+      return plan;
+    case NameCheck::kReserved:
+      plan.refusal = EntryError::kReservedName;
+      return plan;
+  }
+  if (plan.path.folder) return plan;
+  if (entry.Encrypted()) {
+    plan.refusal = EntryError::kEncrypted;
+  } else if (entry.method != kMethodStored && entry.method != kMethodDeflated) {
+    plan.refusal = EntryError::kUnsupportedMethod;
+  } else if (entry.method == kMethodStored && entry.compressedSize != entry.uncompressedSize) {
+    plan.refusal = EntryError::kSizeMismatch;
+  }
+  if (plan.refusal != EntryError::kNone) return plan;
+
+  switch (LocateEntryData(archiveFile_, archive_, entry, plan.dataOffset)) {
+    case LocalHeaderStatus::kOk:
+      break;
+    case LocalHeaderStatus::kDamaged:
+      plan.refusal = EntryError::kBadLocalHeader;
+      return plan;
+    case LocalHeaderStatus::kTruncated:
+      plan.refusal = EntryError::kTruncated;
+      return plan;
+    case LocalHeaderStatus::kReadFailed:
+      plan.refusal = EntryError::kReadFailed;
+      return plan;
+  }
+  // The data lies below the central directory (LocateEntryData saw to that), so claims need only
+  // keep the entries apart.
+  if (!Claim(entry.localHeaderOffset, plan.dataOffset + entry.compressedSize))
+    plan.refusal = EntryError::kOverlapping;
+  return plan;
+}
+
+// --- Folders, shared by the workers.
+
+FolderMaker::FolderMaker(FileSystem& files, std::string base) : files_(files), base_(std::move(base)) {}
+
+EntryError FolderMaker::Make(const std::string& relative, bool includeLast) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t stop = relative.find('\\', at);
+    if (stop == std::string::npos && !includeLast) return EntryError::kNone;
+    const std::string folder = relative.substr(0, stop);
+    if (!made_.count(folder)) {
+      const std::string path = base_ + folder;
+      std::uint32_t attributes = files_.Attributes(path);
+      if (attributes == kInvalidAttributes) {
+        WriteFailure failure = WriteFailure::kNone;
+        attributes = files_.MakeFolder(path, failure) ? kAttrDirectory : files_.Attributes(path);
+        if (attributes == kInvalidAttributes && failure == WriteFailure::kDiskFull)
+          return EntryError::kDiskFull;
+        if (attributes == kInvalidAttributes && failure == WriteFailure::kNoWriting)
+          return EntryError::kCannotWriteHere;
+      }
+      if (attributes != kInvalidAttributes && (attributes & kAttrReparsePoint) != 0)
+        return EntryError::kThroughLink;
+      if (attributes == kInvalidAttributes || (attributes & kAttrDirectory) == 0)
+        return EntryError::kCannotMakeFolder;
+      made_.insert(folder);
+    }
+    if (stop == std::string::npos) return EntryError::kNone;
+    at = stop + 1;
+  }
+}
+
+// --- Writing one entry, on a worker.
 
 // One raw-deflate stream, reset between entries rather than set up anew for each.
 struct ZipExtractor::Inflater {
@@ -19,73 +113,65 @@ struct ZipExtractor::Inflater {
   }
 };
 
-ZipExtractor::ZipExtractor(FileSystem& files, InputFile& archiveFile, const ZipArchive& archive,
+ZipExtractor::ZipExtractor(FileSystem& files, InputFile& archiveFile, FolderMaker& folders,
                            std::string baseFolder)
     : files_(files),
       archiveFile_(archiveFile),
-      archive_(archive),
+      folders_(folders),
       base_(std::move(baseFolder)),
       in_(new unsigned char[kChunk]),
       out_(new unsigned char[kChunk]),
-      inflater_(std::make_unique<Inflater>()) {
-  if (!base_.empty() && base_.back() != '\\' && base_.back() != '/') base_.push_back('\\');
-}
+      inflater_(std::make_unique<Inflater>()) {}
 
 ZipExtractor::~ZipExtractor() = default;
 
-std::string ZipExtractor::FullPath(const std::string& relative) const { return base_ + relative; }
-
-bool ZipExtractor::MakeFolders(const std::string& relative, bool includeLast) {
-  std::size_t at = 0;
-  while (true) {
-    const std::size_t stop = relative.find('\\', at);
-    if (stop == std::string::npos && !includeLast) return true;
-    const std::string folder = relative.substr(0, stop);
-    if (!madeFolders_.count(folder)) {
-      const std::string path = FullPath(folder);
-      std::uint32_t attributes = files_.Attributes(path);
-      if (attributes == kInvalidAttributes) {
-        attributes = files_.MakeFolder(path) ? kAttrDirectory : files_.Attributes(path);
-      }
-      if (!IsFolderAttributes(attributes)) return false;
-      madeFolders_.insert(folder);
-    }
-    if (stop == std::string::npos) return true;
-    at = stop + 1;
-  }
+// A failure that looks like this entry's own, while the base folder itself is gone (a drive pulled
+// out, the folder removed meanwhile), is met by every later entry too.
+EntryError ZipExtractor::BaseCheck(EntryError error) {
+  if (error != EntryError::kCannotMakeFolder && error != EntryError::kCannotCreateFile) return error;
+  if (base_.size() < 2) return error;
+  const std::uint32_t attributes = files_.Attributes(base_.substr(0, base_.size() - 1));
+  return attributes == kInvalidAttributes || (attributes & kAttrDirectory) == 0 ? EntryError::kCannotWriteHere
+                                                                                : error;
 }
 
-EntryError ZipExtractor::Extract(const ZipEntry& entry, const std::function<void(std::uint64_t)>& written) {
-  EntryPath path;
-  if (!MapEntryName(entry.name, path)) return EntryError::kUnsafeName;
-  if (path.folder) {
-    if (path.relative.empty()) return EntryError::kNone;  // the base folder itself ("./")
-    return MakeFolders(path.relative, true) ? EntryError::kNone : EntryError::kCannotMakeFolder;
-  }
-  if (entry.Encrypted()) return EntryError::kEncrypted;
-  if (entry.method != kMethodStored && entry.method != kMethodDeflated) return EntryError::kUnsupportedMethod;
-  if (entry.method == kMethodStored && entry.compressedSize != entry.uncompressedSize)
-    return EntryError::kSizeMismatch;
-
-  std::uint64_t dataOffset = 0;
-  switch (LocateEntryData(archiveFile_, archive_, entry, dataOffset)) {
-    case LocalHeaderStatus::kOk:
+EntryError ZipExtractor::Failed(EntryError error, WriteFailure failure) {
+  switch (failure) {
+    case WriteFailure::kDiskFull:
+      return EntryError::kDiskFull;
+    case WriteFailure::kNoWriting:
+      return EntryError::kCannotWriteHere;
+    case WriteFailure::kNone:
+    case WriteFailure::kThisFile:
       break;
-    case LocalHeaderStatus::kDamaged:
-      return EntryError::kBadLocalHeader;
-    case LocalHeaderStatus::kTruncated:
-      return EntryError::kTruncated;
-    case LocalHeaderStatus::kReadFailed:
-      return EntryError::kReadFailed;
   }
+  return BaseCheck(error);
+}
 
-  if (!MakeFolders(path.relative, false)) return EntryError::kCannotMakeFolder;
-  const std::string target = FullPath(path.relative);
-  std::unique_ptr<OutputFile> out = files_.CreateForWrite(target);
-  if (!out) return EntryError::kCannotCreateFile;
-  EntryError error = entry.method == kMethodStored ? Copy(*out, entry, dataOffset, written)
-                                                   : Inflate(*out, entry, dataOffset, written);
-  if (error == EntryError::kNone && !out->Close()) error = EntryError::kCannotWriteFile;
+EntryError ZipExtractor::Extract(const ZipEntry& entry, const PlannedEntry& plan, const Written& written) {
+  if (plan.refusal != EntryError::kNone) return plan.refusal;
+  if (plan.path.folder) {
+    if (plan.path.relative.empty()) return EntryError::kNone;  // the base folder itself ("./")
+    return BaseCheck(folders_.Make(plan.path.relative, true));
+  }
+  if (const EntryError error = folders_.Make(plan.path.relative, false); error != EntryError::kNone)
+    return BaseCheck(error);
+
+  const std::string target = base_ + plan.path.relative;
+  WriteFailure failure = WriteFailure::kNone;
+  std::unique_ptr<OutputFile> out = files_.CreateForWrite(target, failure);
+  if (!out) return Failed(EntryError::kCannotCreateFile, failure);
+  EntryError error = EntryError::kNone;
+  try {
+    error = entry.method == kMethodStored ? Copy(*out, entry, plan.dataOffset, written)
+                                          : Inflate(*out, entry, plan.dataOffset, written);
+    if (error == EntryError::kNone && !out->Close())
+      error = Failed(EntryError::kCannotWriteFile, out->Failure());
+  } catch (...) {
+    out.reset();
+    files_.RemoveFile(target);  // what was thrown goes on up; the half-written file does not stay
+    throw;
+  }
   if (error != EntryError::kNone) {
     out.reset();
     files_.RemoveFile(target);
@@ -99,7 +185,7 @@ EntryError ZipExtractor::ReadError(std::uint64_t offset, std::size_t count) cons
 }
 
 EntryError ZipExtractor::Copy(OutputFile& out, const ZipEntry& entry, std::uint64_t dataOffset,
-                              const std::function<void(std::uint64_t)>& written) {
+                              const Written& written) {
   std::uint64_t left = entry.compressedSize;
   std::uint64_t offset = dataOffset;
   uLong crc = crc32(0, nullptr, 0);
@@ -107,16 +193,16 @@ EntryError ZipExtractor::Copy(OutputFile& out, const ZipEntry& entry, std::uint6
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk));
     if (!archiveFile_.ReadAt(offset, in_.get(), n)) return ReadError(offset, n);
     crc = crc32(crc, in_.get(), static_cast<uInt>(n));
-    if (!out.Write(in_.get(), n)) return EntryError::kCannotWriteFile;
+    if (!out.Write(in_.get(), n)) return Failed(EntryError::kCannotWriteFile, out.Failure());
     offset += n;
     left -= n;
-    if (written) written(n);
+    if (written && !written(n)) return EntryError::kAbandoned;
   }
   return crc == entry.crc32 ? EntryError::kNone : EntryError::kCrcMismatch;
 }
 
 EntryError ZipExtractor::Inflate(OutputFile& out, const ZipEntry& entry, std::uint64_t dataOffset,
-                                 const std::function<void(std::uint64_t)>& written) {
+                                 const Written& written) {
   if (!inflater_->ready) return EntryError::kDataError;
   z_stream& z = inflater_->stream;
   if (inflateReset(&z) != Z_OK) return EntryError::kDataError;
@@ -147,8 +233,8 @@ EntryError ZipExtractor::Inflate(OutputFile& out, const ZipEntry& entry, std::ui
       if (n > entry.uncompressedSize - produced) return EntryError::kSizeMismatch;
       produced += n;
       crc = crc32(crc, out_.get(), static_cast<uInt>(n));
-      if (!out.Write(out_.get(), n)) return EntryError::kCannotWriteFile;
-      if (written) written(n);
+      if (!out.Write(out_.get(), n)) return Failed(EntryError::kCannotWriteFile, out.Failure());
+      if (written && !written(n)) return EntryError::kAbandoned;
     }
     if (result == Z_STREAM_END) break;
   }

@@ -1,0 +1,197 @@
+#include "toolkit/zip/ParallelExtraction.h"
+
+#include <algorithm>
+#include <deque>
+#include <utility>
+
+namespace qf {
+
+struct ParallelExtraction::Slot {
+  std::size_t index = SIZE_MAX;  // the entry it holds now
+  // Reports not yet taken, as runs of equal sizes (a stored entry writes whole chunks).
+  std::deque<std::pair<std::uint64_t, std::uint32_t>> reports;
+  bool done = false;
+  EntryError error = EntryError::kNone;
+  std::exception_ptr thrown;
+};
+
+namespace {
+
+// The keys an entry's file and the folders on its way go by, as Windows compares names.
+void KeysOf(const PlannedEntry& plan, std::string& file, std::vector<std::string>& folders) {
+  const std::string key = SamePathKey(plan.path.relative);
+  for (std::size_t at = key.find('\\'); at != std::string::npos; at = key.find('\\', at + 1))
+    folders.push_back(key.substr(0, at));
+  if (plan.path.folder) {
+    folders.push_back(key);
+  } else {
+    file = key;
+  }
+}
+
+bool Conflict(const std::string& earlierFile, const std::vector<std::string>& earlierFolders,
+              const std::string& file, const std::vector<std::string>& folders) {
+  const auto has = [](const std::vector<std::string>& keys, const std::string& key) {
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+  };
+  if (!earlierFile.empty() && (earlierFile == file || has(folders, earlierFile))) return true;
+  return !file.empty() && has(earlierFolders, file);
+}
+
+}  // namespace
+
+ParallelExtraction::ParallelExtraction(FileSystem& files, InputFile& archiveFile, const ZipArchive& archive,
+                                       std::string base, unsigned workers)
+    : files_(files),
+      archiveFile_(archiveFile),
+      archive_(archive),
+      base_(std::move(base)),
+      folders_(files, base_),
+      planner_(archiveFile, archive),
+      slots_(kWindow) {
+  workers = std::max(1u, workers);
+  // Each worker's buffers are made here, so that running out of memory is told by the caller.
+  std::vector<std::unique_ptr<ZipExtractor>> extractors;
+  for (unsigned i = 0; i < workers; ++i)
+    extractors.push_back(std::make_unique<ZipExtractor>(files_, archiveFile_, folders_, base_));
+  try {
+    for (auto& extractor : extractors) {
+      threads_.emplace_back([this, e = std::shared_ptr<ZipExtractor>(std::move(extractor))] { Work(*e); });
+    }
+  } catch (...) {
+    Stop();
+    throw;
+  }
+}
+
+ParallelExtraction::~ParallelExtraction() { Stop(); }
+
+void ParallelExtraction::Stop() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    cancelled_ = true;
+  }
+  workersWake_.notify_all();
+  readerWake_.notify_all();
+  for (std::thread& thread : threads_) {
+    if (thread.joinable()) thread.join();
+  }
+}
+
+void ParallelExtraction::Work(ZipExtractor& extractor) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  const std::size_t count = archive_.entries.size();
+  for (;;) {
+    workersWake_.wait(lock, [&] {
+      return cancelled_ || nextToPlan_ >= count || nextToPlan_ > stopAfter_ ||
+             nextToPlan_ < readerAt_ + kWindow;
+    });
+    if (cancelled_ || nextToPlan_ >= count || nextToPlan_ > stopAfter_) return;
+    const std::size_t index = nextToPlan_++;
+    RunEntry(extractor, lock, index);
+  }
+}
+
+void ParallelExtraction::Finish(std::size_t index, EntryError error, std::exception_ptr thrown) {
+  Slot& slot = slots_[index % kWindow];
+  slot.done = true;
+  slot.error = error;
+  slot.thrown = std::move(thrown);
+  if (slot.thrown || StopsExtraction(error)) stopAfter_ = std::min(stopAfter_, index);
+  if (index == readerAt_) readerWake_.notify_one();
+  workersWake_.notify_all();  // those waiting for this entry, and those to give up
+}
+
+void ParallelExtraction::RunEntry(ZipExtractor& extractor, std::unique_lock<std::mutex>& lock,
+                                  std::size_t index) {
+  Slot& slot = slots_[index % kWindow];
+  slot.index = index;
+  slot.reports.clear();
+  slot.done = false;
+  slot.error = EntryError::kNone;
+  slot.thrown = nullptr;
+  const ZipEntry& entry = archive_.entries[index];
+  bool registered = false;
+  try {
+    // Planned under the lock, so in archive order.
+    const PlannedEntry plan = planner_.Plan(entry);
+    if (plan.refusal != EntryError::kNone) {
+      Finish(index, plan.refusal, nullptr);
+      return;
+    }
+    Using use;
+    KeysOf(plan, use.file, use.folders);
+    std::vector<std::size_t> before;  // earlier entries still being written that this one must follow
+    for (const auto& [other, used] : running_) {
+      if (Conflict(used.file, used.folders, use.file, use.folders)) before.push_back(other);
+    }
+    running_.emplace(index, std::move(use));
+    registered = true;
+    workersWake_.wait(lock, [&] {
+      return GivenUp(index) || std::none_of(before.begin(), before.end(),
+                                            [&](std::size_t i) { return running_.count(i) != 0; });
+    });
+    EntryError error = EntryError::kAbandoned;
+    if (!GivenUp(index)) {
+      lock.unlock();
+      try {
+        error =
+            extractor.Extract(entry, plan, [this, index](std::uint64_t bytes) { return Push(index, bytes); });
+      } catch (...) {
+        lock.lock();
+        throw;
+      }
+      lock.lock();
+    }
+    running_.erase(index);
+    Finish(index, error, nullptr);
+  } catch (...) {
+    if (!lock.owns_lock()) lock.lock();
+    if (registered) running_.erase(index);
+    Finish(index, EntryError::kAbandoned, std::current_exception());
+  }
+}
+
+bool ParallelExtraction::Push(std::size_t index, std::uint64_t bytes) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  Slot& slot = slots_[index % kWindow];
+  workersWake_.wait(lock, [&] { return GivenUp(index) || slot.reports.size() < kMaxQueued; });
+  if (GivenUp(index)) return false;
+  if (!slot.reports.empty() && slot.reports.back().first == bytes) {
+    ++slot.reports.back().second;
+  } else {
+    slot.reports.emplace_back(bytes, 1);
+  }
+  if (index == readerAt_) readerWake_.notify_one();
+  return true;
+}
+
+ParallelExtraction::Report ParallelExtraction::Next(std::size_t index, const std::function<void()>& idle) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (readerAt_ != index) {
+    readerAt_ = index;
+    workersWake_.notify_all();  // the window moved on
+  }
+  Slot& slot = slots_[index % kWindow];
+  for (;;) {
+    if (slot.index == index && !slot.reports.empty()) {
+      auto& run = slot.reports.front();
+      Report report{false, run.first, EntryError::kNone};
+      const bool wasFull = slot.reports.size() >= kMaxQueued;
+      if (--run.second == 0) slot.reports.pop_front();
+      if (wasFull) workersWake_.notify_all();
+      return report;
+    }
+    if (slot.index == index && slot.done) {
+      if (slot.thrown) std::rethrow_exception(slot.thrown);
+      return Report{true, 0, slot.error};
+    }
+    if (readerWake_.wait_for(lock, kIdle) == std::cv_status::timeout && idle) {
+      lock.unlock();
+      idle();
+      lock.lock();
+    }
+  }
+}
+
+}  // namespace qf

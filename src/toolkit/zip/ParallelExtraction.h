@@ -1,0 +1,88 @@
+#pragma once
+// The extraction on a small pool of worker threads. Each worker plans the next entry in archive
+// order, then inflates, checks and writes it (creating, writing and closing its file), while the
+// thread that owns the window takes each entry's reports in archive order through Next(). Entries
+// that name the same file, or a file where another needs a folder, are written one after the other
+// in archive order, so the outcome is the one of a single pass. Workers never touch the window.
+//
+// Memory is bounded whatever the archive's size: each worker has its own buffers, workers run at
+// most kWindow entries ahead of the reader, and each entry holds at most kMaxQueued reports.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "toolkit/zip/ZipExtractor.h"
+
+namespace qf {
+
+class ParallelExtraction {
+ public:
+  static constexpr std::size_t kWindow = 256;
+  static constexpr std::size_t kMaxQueued = 1024;
+
+  struct Report {
+    bool done = false;  // false: `bytes` more were written
+    std::uint64_t bytes = 0;
+    EntryError error = EntryError::kNone;  // when done
+  };
+
+  // Starts `workers` threads (at least one) over the archive's entries.
+  ParallelExtraction(FileSystem& files, InputFile& archiveFile, const ZipArchive& archive, std::string base,
+                     unsigned workers);
+  // Gives up the entries still being written (their files removed) and waits for the workers.
+  ~ParallelExtraction();
+  ParallelExtraction(const ParallelExtraction&) = delete;
+  ParallelExtraction& operator=(const ParallelExtraction&) = delete;
+
+  // The next report of entry `index`. Entries are asked for in archive order, each until its report
+  // with `done`. Waits for it, calling `idle` (with no lock held) whenever a wait lasts kIdle.
+  // What a worker threw on that entry is thrown here. After an entry whose error stops the
+  // extraction, no later entry is asked for.
+  Report Next(std::size_t index, const std::function<void()>& idle);
+
+  static constexpr std::chrono::milliseconds kIdle{10};
+
+ private:
+  struct Slot;
+  void Stop();
+  void Work(ZipExtractor& extractor);
+  void RunEntry(ZipExtractor& extractor, std::unique_lock<std::mutex>& lock, std::size_t index);
+  void Finish(std::size_t index, EntryError error, std::exception_ptr thrown);  // under the lock
+  bool GivenUp(std::size_t index) const { return cancelled_ || index > stopAfter_; }
+  bool Push(std::size_t index, std::uint64_t bytes);  // from a worker's `written`; false: give up
+
+  FileSystem& files_;
+  InputFile& archiveFile_;
+  const ZipArchive& archive_;
+  const std::string base_;
+  FolderMaker folders_;
+  ExtractionPlanner planner_;
+
+  std::mutex mutex_;
+  std::condition_variable workersWake_;  // the reader moved on, an entry finished, or the end
+  std::condition_variable readerWake_;   // a report is there
+  std::vector<Slot> slots_;              // entry i in slots_[i % kWindow]
+  std::size_t nextToPlan_ = 0;
+  std::size_t readerAt_ = 0;
+  std::size_t stopAfter_ = SIZE_MAX;  // no entry after this one is begun
+  bool cancelled_ = false;
+  // Entries being written and the keys they use, for the ones after them that must wait.
+  struct Using {
+    std::string file;                  // empty for a folder entry
+    std::vector<std::string> folders;  // the folders on the way (a folder entry's own too)
+  };
+  std::unordered_map<std::size_t, Using> running_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace qf
