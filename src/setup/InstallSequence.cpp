@@ -65,6 +65,7 @@ void TForm1::imgInstalar1Click(TControl&) {
   // What can be seen to fail now (the archive, the room on the drive) is told before anything is
   // replaced: the earlier installation and its record stay as they were, and Install is offered again.
   if (!ReadyToReplace(exeFolder + "quillfen.zip", installFolder)) {
+    platform_.log.Write(logtexts::NotStarted(installFolder));
     LeaveInstallBusyLookUnfinished();
     return;
   }

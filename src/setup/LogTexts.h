@@ -64,6 +64,10 @@ inline std::string Unfinished(const std::string& installFolder) {
   return "Instalación: no terminada; se retira " + Quoted(installFolder) +
          " y el registro queda sin instalar";
 }
+inline std::string NotStarted(const std::string& installFolder) {
+  return "Instalación: no empezada; " + Quoted(installFolder) + " y el registro quedan como estaban";
+}
+
 inline std::string MakingShortcuts(const std::string& menuFolder, const std::string& desktopFolder) {
   return "Instalación: accesos directos en " + Quoted(menuFolder) + " y " + Quoted(desktopFolder);
 }

@@ -472,12 +472,14 @@ bool FakeFileSystem::SetCurrentFolder(const std::string& path) {
 }
 
 std::string FakeFileSystem::FullPath(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   const std::string full = testing::WindowsFullPath(path, CurrentFolderText());
   Log(Op::kFullPath, path, !full.empty());
   return full;
 }
 
 std::string FakeFileSystem::TempFolder() {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   Log(Op::kTempFolder, "", true);
   return tempFolder_;
 }

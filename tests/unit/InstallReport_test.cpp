@@ -13,13 +13,20 @@ using Names = std::vector<std::string>;
 
 TEST(InstallReport, TheLogFollowsEachStepWithItsFolders) {
   ReadyToInstall s;
+  s.files.AddFolder("C:\\Temp");
+  s.files.SetTempFolder("C:\\Temp\\");
   s.Install();
   ASSERT_TRUE(s.ui.errorReports.empty());
+  // The temporary folder's name is new each run: only its place is known.
+  for (auto& event : s.log.events) {
+    const auto at = event.find("(temporal \"C:\\Temp\\Quillfen-");
+    if (at != std::string::npos) event = event.substr(0, at) + "(temporal \"C:\\Temp\\Quillfen-…\")";
+  }
   const Names expected = {
       "Instalación: carpetas del sistema: archivos de programa \"C:\\Juegos\", programas \"C:\\menu\", "
       "escritorio \"C:\\escritorio\"",
       "Instalación: se sustituye la carpeta \"C:\\Juegos\\Tarnwick\\Quillfen\" (temporal "
-      "\"C:\\Juegos\\Tarnwick\\Quillfen\\Temp\")",
+      "\"C:\\Temp\\Quillfen-…\")",
       "Instalación: extracción de \"C:\\dist\\quillfen.zip\" en \"C:\\Juegos\\Tarnwick\\Quillfen\"",
       "Instalación: extracción completa: 2 archivos, 7049 de 7049 bytes, 25 ms",
       "Instalación: accesos directos en \"C:\\menu\\Tarnwick\\Quillfen\" y \"C:\\escritorio\"",
@@ -39,14 +46,13 @@ TEST(InstallReport, AFailedInstallLogsWhatTheUserWasToldAndThatItDidNotFinish) {
     return std::find(s.log.events.begin(), s.log.events.end(), event) - s.log.events.begin();
   };
   const auto told = at("Mensaje: Error - archivo zip no especificado!");
-  const auto extracted = at("Instalación: extracción incompleta: 0 archivos, 0 de 0 bytes, 25 ms");
+  // A missing archive is found before anything is replaced: nothing is extracted or removed.
   const auto unfinished =
-      at("Instalación: no terminada; se retira \"C:\\Juegos\\Tarnwick\\Quillfen\" y el registro queda sin "
-         "instalar");
+      at("Instalación: no empezada; \"C:\\Juegos\\Tarnwick\\Quillfen\" y el registro quedan como estaban");
   const auto size = static_cast<std::ptrdiff_t>(s.log.events.size());
   ASSERT_LT(unfinished, size) << ::testing::PrintToString(s.log.events);
-  EXPECT_LT(told, extracted) << ::testing::PrintToString(s.log.events);
-  EXPECT_LT(extracted, unfinished);
+  EXPECT_LT(told, unfinished) << ::testing::PrintToString(s.log.events);
+  EXPECT_FALSE(s.log.Mentions("extracción"));
   EXPECT_FALSE(s.log.Mentions("terminada\""));
   EXPECT_FALSE(s.log.Mentions("Instalación: terminada"));
 }
