@@ -53,7 +53,7 @@ set(QF_WINE_FAKE_SOURCES
   tests/fakes/FakeUi.cpp)
 add_executable(wine_tests ${QF_WINE_TEST_SOURCES} ${QF_WINE_FAKE_SOURCES})
 target_include_directories(wine_tests PRIVATE tests)
-target_link_libraries(wine_tests PRIVATE qf_win32 qf_setup GTest::gtest_main)
+target_link_libraries(wine_tests PRIVATE qf_win32 qf_setup oleacc GTest::gtest_main)
 include(GoogleTest)
 # Listed from the sources, so that listing them needs no Wine at build time.
 gtest_add_tests(TARGET wine_tests SOURCES ${QF_WINE_TEST_SOURCES} TEST_LIST QF_WINE_TESTS)

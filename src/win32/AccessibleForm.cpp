@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "win32/OleaccCalls.h"
 #include "win32/Utf.h"
 
 namespace qf {
@@ -59,8 +60,7 @@ LONG MsaaState(const AccessibleElement& element, bool windowFocused) {
 }
 
 AccessibleForm::AccessibleForm(HWND window, FormView& form) : window_(window), form_(&form) {
-  if (FAILED(CreateStdAccessibleObject(window, OBJID_CLIENT, __uuidof(IAccessible),
-                                       reinterpret_cast<void**>(&standard_))))
+  if (FAILED(CreateStdAccessible(window, OBJID_CLIENT, __uuidof(IAccessible), reinterpret_cast<void**>(&standard_))))
     standard_ = nullptr;
 }
 

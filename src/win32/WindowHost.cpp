@@ -7,6 +7,7 @@
 
 #include "ResourceIds.h"
 #include "platform/RegionData.h"
+#include "win32/OleaccCalls.h"
 #include "win32/OsError.h"
 #include "win32/Utf.h"
 
@@ -68,7 +69,7 @@ LRESULT WindowHost::OnGetObject(WPARAM flags, LPARAM objectId) {
   if (static_cast<LONG>(objectId) != OBJID_CLIENT || !form_)
     return DefWindowProcW(window_, WM_GETOBJECT, flags, objectId);
   if (!accessible_) accessible_ = new AccessibleForm(window_, *form_);
-  return LresultFromObject(__uuidof(IAccessible), flags, accessible_);
+  return AccessibleResult(__uuidof(IAccessible), flags, accessible_);
 }
 
 void WindowHost::OnAccessiblePress(int childId) {
