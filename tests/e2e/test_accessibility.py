@@ -96,7 +96,8 @@ class AccessibleTreeTest(GameTestCase):
             button(INSTALL, "unavailable"),
             button(EXIT, "unavailable"),
             (rows[7]["name"], "static text", ["read-only"], None),
-            ("Instalando el juego...", "static text", ["read-only"], None),
+            # The archive is looked at before anything is replaced, so the stage line has not shown yet.
+            ("Iniciando la instalación...", "static text", ["invisible", "read-only"], None),
             button(UNINSTALL, "invisible", "unavailable"),
         ], "installing look")
         self.assertTrue(rows[7]["name"], "the status line has a text")

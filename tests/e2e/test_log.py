@@ -31,10 +31,11 @@ class LogTest(GameTestCase):
         layout = Layout(prefix)
         self.assertRegex(events[0], r'^Inicio de quillfen-setup \d+\.\d+\.\d+, línea de órdenes: .*quillfen-setup\.exe')
         self.assertEqual(events[1], "Aspecto al iniciar: Instalar")
-        self.assertIn(f'Instalación: se sustituye la carpeta "{layout.install}" (temporal "{layout.install}\\Temp")',
-                      events)
+        # The missing archive is found before anything is replaced: no folder goes, nothing is unpacked.
+        self.assertFalse(any(e.startswith("Instalación: se sustituye") for e in events), events)
         for text in seen:
             self.assertIn(f"Mensaje: {text}", events, "every message the user saw")
         told = events.index(f"Mensaje: {seen[0]}")
-        self.assertTrue(any(e.startswith("Instalación: extracción incompleta") for e in events[told:]), events)
+        self.assertIn(f'Instalación: no empezada; "{layout.install}" y el registro quedan como estaban',
+                      events[told:])
         self.assertEqual(events[-1], "Fin, código de salida 0")

@@ -9,6 +9,7 @@ import shutil
 import unittest
 from pathlib import Path
 
+import game
 import harness
 from game import GAME_TREE, UNINSTALL_BUTTON, GameTestCase, Layout, tree_differences
 from harness import GAME_KEY
@@ -102,7 +103,9 @@ class TempEntriesTest(SafetyTestCase):
         self.assert_no_message_box(installer, "after the install")
         layout = Layout(prefix)
         installed = layout.unix(layout.install)
-        self.assertEqual(tree_differences(reference, installed), [], "installed tree against unzip's")
+        # Beside the game, the installer keeps its own copy for Settings › Apps.
+        self.assertEqual(tree_differences(reference, installed), ["extra file " + game.SETUP_COPY_NAME],
+                         "installed tree against unzip's")
         self.assertEqual((installed / "Temp" / "partida.sav").read_bytes(), b"partida 1\n")
         self.assertEqual((installed / "Temp" / "sub" / "x.txt").read_bytes(), b"x\n")
         temps = list((Path(prefix.path) / "drive_c" / "users").glob("*/AppData/Local/Temp/Quillfen-*"))
@@ -172,4 +175,6 @@ class FolderLinkTest(SafetyTestCase):
         self.assertEqual(tree_files(outside), ["mío.txt"], "the outside folder was written to")
         self.assertEqual((outside / "mío.txt").read_bytes(), b"mine\n")
         self.assertFalse((installed / "datos" / "niveles").is_symlink(), "the link is left")
-        self.assertEqual(tree_differences(reference, installed), [], "installed tree against unzip's")
+        # Beside the game, the installer keeps its own copy for Settings › Apps.
+        self.assertEqual(tree_differences(reference, installed), ["extra file " + game.SETUP_COPY_NAME],
+                         "installed tree against unzip's")
