@@ -24,7 +24,7 @@ std::string FolderOf(const std::string& fileName) {
 
 bool IsFile(FileSystem& files, const std::string& path) {
   const std::uint32_t attributes = files.Attributes(path);
-  return attributes != kInvalidAttributes && (attributes & kAttrDirectory) == 0;
+  return attributes != kInvalidAttributes && !IsFolderAttributes(attributes);
 }
 
 struct Shortcut {

@@ -252,8 +252,7 @@ std::optional<std::uint64_t> Win32FileSystem::FreeSpace(const std::string& path)
   // The folder may not exist yet (a first install): ask the nearest one above it that does.
   std::wstring folder = Widen(path);
   while (!folder.empty()) {
-    const DWORD attributes = GetFileAttributesW(folder.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    if (IsFolderAttributes(GetFileAttributesW(folder.c_str()))) {
       if (folder.back() != L'\\') folder += L'\\';  // "C:" alone would name the current folder of C:
       ULARGE_INTEGER available{};
       if (GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr) == 0) return std::nullopt;

@@ -17,18 +17,7 @@ namespace {
 
 using winetest::ScratchFolder;
 
-// The whole file, read as a viewer reads a log that is still being written (sharing the write).
-std::string RawReadFile(const std::string& path) {
-  const HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "<missing>";
-  std::string content;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) != 0 && got > 0) content.append(buffer, got);
-  CloseHandle(file);
-  return content;
-}
+using winetest::RawReadFile;
 
 std::vector<std::string> Lines(const std::string& content) {
   std::vector<std::string> lines;

@@ -29,10 +29,11 @@ inline bool RawWriteFile(const std::string& path, const std::string& content) {
   return ok;
 }
 
-// The whole file; "<missing>" when it cannot be opened.
+// The whole file; "<missing>" when it cannot be opened. Shares the write, as a viewer of a log
+// that is still being written does.
 inline std::string RawReadFile(const std::string& path) {
-  const HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return "<missing>";
   std::string content;
   char buffer[65536];
