@@ -17,6 +17,7 @@ set(QF_UNIT_SOURCES
   tests/unit/CreateFolderPath_test.cpp
   tests/unit/CreateShortcut_test.cpp
   tests/unit/DeleteFolder_test.cpp
+  tests/unit/DpiScale_test.cpp
   tests/unit/ErrorReport_test.cpp
   tests/unit/ExpandEnvRefs_test.cpp
   tests/unit/ExtractionTempFolder_test.cpp

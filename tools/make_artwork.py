@@ -2,7 +2,10 @@
 """Makes the installer's artwork and its window mask.
 
 Writes into resources/: background.bmp (the red crescent on its flat ground), the six button
-pictures, mask2.bin (the window region computed from the background's figure) and quillfen.ico.
+pictures, mask2.bin (the window region computed from the background's figure) and quillfen.ico;
+and into resources/150/ and resources/200/ the same seven pictures drawn for 144 and 192 dpi. The
+window scales the one mask to those sets at run time (each edge as MulDiv(edge, dpi, 96)); this
+script checks that the scaled mask fits each set's figure.
 The outputs are committed; the build never runs this script. Run it again after changing the
 figure, and commit the outputs together.
 
@@ -186,18 +189,31 @@ OPENINGS = [Ellipse(150.0, 44.0, 19.0, 19.0), Ellipse(150.0, 298.0, 19.0, 19.0)]
 LIMIT_MARGIN = 0.5
 
 
-def figure_distance(x, y):
-    d = OUTER.distance(x, y)
-    d = max(d, -BITE.distance(x, y))
+SCALES = {96: "", 144: "150", 192: "200"}  # dpi: the folder of resources/ the set goes to
+
+
+def scaled(value, dpi):
+    """MulDiv(value, dpi, 96), as the window scales every edge (half rounds away from zero)."""
+    return (value * dpi + 48) // 96 if value >= 0 else -((-value * dpi + 48) // 96)
+
+
+def figure_distance(x, y, dpi=96):
+    """The distance in pixels of a screen of dpi, at that screen's point x, y."""
+    s = dpi / 96
+    u, v = x / s, y / s
+    d = OUTER.distance(u, v)
+    d = max(d, -BITE.distance(u, v))
     for hole in OPENINGS:
-        d = max(d, -hole.distance(x, y))
+        d = max(d, -hole.distance(u, v))
+    d *= s
     # Never past the picture's usable area, whatever the ellipses do at the horn tips.
-    left, top, right, bottom = FIGURE_LIMIT
+    left, top, right, bottom = (scaled(e, dpi) for e in FIGURE_LIMIT)
     return max(d, left + LIMIT_MARGIN - x, x - right + LIMIT_MARGIN, top + LIMIT_MARGIN - y, y - bottom + LIMIT_MARGIN)
 
 
-def distance_field():
-    return [[figure_distance(x + 0.5, y + 0.5) for x in range(BG_W)] for y in range(BG_H)]
+def distance_field(dpi=96):
+    w, h = scaled(BG_W, dpi), scaled(BG_H, dpi)
+    return [[figure_distance(x + 0.5, y + 0.5, dpi) for x in range(w)] for y in range(h)]
 
 
 def coverage(d):
@@ -214,37 +230,41 @@ HIGHLIGHT = (236, 104, 80)
 DEEP = (104, 16, 12)
 
 
-def figure_colour(field, x, y):
+def figure_colour(field, x, y, s=1.0):
+    """The figure's colour at x, y of a field drawn at s times 96 dpi: widths scale, edges stay sharp."""
     d = field[y][x]
     depth = -d  # pixels inside the edge
     colour = RED
-    if depth < BEVEL + 1:
+    width, height = len(field[0]), len(field)
+    if depth < (BEVEL + 1) * s:
         # Outward normal from the field's gradient; edges facing the light are lit.
-        gx = field[y][min(x + 1, BG_W - 1)] - field[y][max(x - 1, 0)]
-        gy = field[min(y + 1, BG_H - 1)][x] - field[max(y - 1, 0)][x]
+        gx = field[y][min(x + 1, width - 1)] - field[y][max(x - 1, 0)]
+        gy = field[min(y + 1, height - 1)][x] - field[max(y - 1, 0)][x]
         n = math.hypot(gx, gy) or 1.0
         lit = (gx * LIGHT[0] + gy * LIGHT[1]) / n
-        t = max(0.0, 1.0 - depth / BEVEL) ** 1.6
+        t = max(0.0, 1.0 - depth / (BEVEL * s)) ** 1.6
         colour = mix(colour, HIGHLIGHT if lit > 0 else DEEP, min(1.0, abs(lit) * t * 0.9))
         # A dark line right at the edge, so the hard cut of the window region reads as an outline.
-        colour = mix(colour, RIM, max(0.0, min(1.0, 2.2 - depth)) * 0.8)
+        colour = mix(colour, RIM, max(0.0, min(1.0, 2.2 * s - depth)) * 0.8)
     # A thin gold inlay following the outline.
-    stripe = max(0.0, min(1.0, STRIPE_HALF + 0.5 - abs(depth - STRIPE_AT)))
+    stripe = max(0.0, min(1.0, STRIPE_HALF * s + 0.5 - abs(depth - STRIPE_AT * s)))
     if stripe > 0:
         colour = mix(colour, STRIPE, stripe * 0.85)
     return colour
 
 
-def draw_background():
-    field = distance_field()
-    picture = Picture(BG_W, BG_H, GROUND)
-    for y in range(BG_H):
-        for x in range(BG_W):
+def draw_background(dpi=96):
+    s = dpi / 96
+    field = distance_field(dpi)
+    picture = Picture(scaled(BG_W, dpi), scaled(BG_H, dpi), GROUND)
+    for y in range(picture.height):
+        for x in range(picture.width):
             cov = coverage(field[y][x])
             if cov > 0:
-                picture.put(x, y, mix(GROUND, figure_colour(field, x, y), cov))
-    title = render_text("Quillfen", TITLE_FONT, 46)
-    letter(picture, title, 496 - title[0] // 2, 168, GOLD, SHADOW, (2, 2))
+                picture.put(x, y, mix(GROUND, figure_colour(field, x, y, s), cov))
+    title = render_text("Quillfen", TITLE_FONT, round(46 * s))
+    offset = round(2 * s)
+    letter(picture, title, scaled(496, dpi) - title[0] // 2, scaled(168, dpi), GOLD, SHADOW, (offset, offset))
     return picture, field
 
 
@@ -329,21 +349,55 @@ def check(picture, rows, bbox):
     return problems
 
 
+def check_scaled(picture, rects, dpi):
+    """The stored mask scaled as the window scales it, against the set drawn for dpi: it shows no
+    ground, and the places of the buttons, gauge and labels lie inside it, the buttons' on flat red."""
+    ground = tuple(GROUND)
+    problems = []
+    runs_by_row = {}
+    for l, t, r, b in rects:
+        l, t, r, b = (scaled(e, dpi) for e in (l, t, r, b))
+        for y in range(t, b):
+            runs_by_row.setdefault(y, []).append((l, r))
+            for x in range(l, min(r, picture.width)):
+                if y < picture.height and tuple(clamp_byte(c) for c in picture.get(x, y)) == ground:
+                    problems.append(f"{dpi} dpi: scaled mask pixel {x},{y} has the ground colour")
+    if tuple(clamp_byte(c) for c in picture.get(0, picture.height - 1)) != ground:
+        problems.append(f"{dpi} dpi: the lower-left pixel is not the ground")
+    for name, place in UI_PLACES.items():
+        l, t, r, b = (scaled(e, dpi) for e in place)
+        for y in range(t, b):
+            if not any(rl <= l and r <= rr for rl, rr in runs_by_row.get(y, [])):
+                problems.append(f"{dpi} dpi: {name} row {y} ({l}..{r}) is not inside the scaled mask")
+                break
+    for name in ("install/uninstall", "exit"):
+        l, t, r, b = (scaled(e, dpi) for e in UI_PLACES[name])
+        if any(tuple(clamp_byte(c) for c in picture.get(x, y)) != RED for y in range(t, b) for x in range(l, r)):
+            problems.append(f"{dpi} dpi: the figure is not flat red under the {name} place")
+    return problems
+
+
 # --- Buttons ---------------------------------------------------------------------------------
 
 
-def draw_button(text, width, height, colour):
+def draw_button(text, width, height, colour, dpi=96):
+    """The picture for a screen of dpi; width and height are those of 96 dpi."""
+    s = dpi / 96
+    width, height = scaled(width, dpi), scaled(height, dpi)
     picture = Picture(width, height, RED)
-    # The largest lettering that leaves a little red on each side; 16 points at most, so that
-    # "Salir" does not shout over the longer captions.
-    for size in range(16, 8, -1):
+    shadow = round(s)
+    margin = round(6 * s)
+    # The largest lettering that leaves a little red on each side; 16 points at most (at 96 dpi),
+    # so that "Salir" does not shout over the longer captions.
+    for size in range(round(16 * s), round(8 * s), -1):
         glyphs = render_text(text, BUTTON_FONT, size)
         gw, gh, _ = glyphs
-        if gw + 1 <= width - 6 and gh + 1 <= height - 6:
+        if gw + shadow <= width - margin and gh + shadow <= height - margin:
             break
     else:
         sys.exit(f"make_artwork: '{text}' does not fit {width}x{height}")
-    letter(picture, glyphs, (width - gw - 1) // 2, (height - gh - 1) // 2, colour, SHADOW)
+    letter(picture, glyphs, (width - gw - shadow) // 2, (height - gh - shadow) // 2, colour, SHADOW,
+           (shadow, shadow))
     return picture
 
 
@@ -468,10 +522,24 @@ def main():
         if not args.keep_going:
             sys.exit(1)
 
-    write("background.bmp", background.to_bmp())
-    for name, text, width, height in BUTTONS:
-        write(name + ".bmp", draw_button(text, width, height, GOLD).to_bmp())
-        write(name + "_gris.bmp", draw_button(text, width, height, GREY).to_bmp())
+    sets = {96: background}
+    for dpi in SCALES:
+        if dpi != 96:
+            sets[dpi] = draw_background(dpi)[0]
+            problems = check_scaled(sets[dpi], rects, dpi)
+            if problems:
+                for p in problems[:20]:
+                    print("make_artwork:", p, file=sys.stderr)
+                if not args.keep_going:
+                    sys.exit(1)
+
+    for dpi, folder in SCALES.items():
+        if folder:
+            os.makedirs(os.path.join(out, folder), exist_ok=True)
+        write(os.path.join(folder, "background.bmp"), sets[dpi].to_bmp())
+        for name, text, width, height in BUTTONS:
+            write(os.path.join(folder, name + ".bmp"), draw_button(text, width, height, GOLD, dpi).to_bmp())
+            write(os.path.join(folder, name + "_gris.bmp"), draw_button(text, width, height, GREY, dpi).to_bmp())
     write("mask2.bin", struct.pack("<I", len(rgndata)) + rgndata)
     write("quillfen.ico", make_icon())
     if args.preview:

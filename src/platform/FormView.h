@@ -15,6 +15,9 @@ namespace qf {
 
 enum class Cursor { Arrow, HandPoint };
 enum class ControlKind { Background, Image, Gauge, Label };
+// Where a label's text sits in its box. The same at 96 dpi, where the box is the text; at another
+// scale the box may be a pixel taller, and the text keeps to the edge that the layout anchors.
+enum class TextLayout { Top, Bottom };
 
 enum class PictureId : std::uint8_t {
   Background,
@@ -34,6 +37,7 @@ struct ElementView {
   bool enabled = false;
   PictureId picture = PictureId::Background;  // Background, Image
   FontKind font = FontKind::Form;             // Label
+  TextLayout layout = TextLayout::Top;        // Label
   std::string caption;                        // Label
   int percent = 0;                            // Gauge: the percentage shown
   Color fore, back;                           // Gauge: filled and unfilled colours
@@ -96,6 +100,10 @@ class FormView {
   virtual void SetKeyboardCuesAlways(bool always) = 0;
   // The element the focus mark is drawn round (see FocusMarkRect), or kNone.
   virtual std::size_t FocusMarkElement() const = 0;
+
+  // The window's fonts changed (a new dpi): every label measures its text again, keeping its top,
+  // or its bottom when its text keeps to the bottom.
+  virtual void FontsChanged() = 0;
 
   // Every element but the background (the window itself), child id 1 first.
   virtual std::vector<AccessibleElement> AccessibleElements() const = 0;

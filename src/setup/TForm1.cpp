@@ -28,6 +28,8 @@ TForm1::TForm1(FormHost& host, Platform& platform)
   imgDesinstalar1.OnClick = [this] { imgDesinstalar1Click(imgDesinstalar1); };
   imgSalir1.OnClick = [this] { imgSalir1Click(imgSalir1); };
   imgSalir2.OnClick = [this] { imgSalir1Click(imgSalir2); };
+  // The stage line stands on the gauge: at every scale its text ends right above the gauge's top.
+  Label1.layout = TextLayout::Bottom;
   cancelControl = &imgSalir1;  // Esc is Exit, while Exit is live
   imgInstalar1.accessibleName = imgInstalar2.accessibleName = texts::kInstallButtonName;
   imgDesinstalar1.accessibleName = imgDesinstalar2.accessibleName = texts::kUninstallButtonName;

@@ -84,10 +84,17 @@ void TLabel::SetCaption(const std::string& caption) {
   if (changed) Owner().Announce(*this, ElementChange::Text);
 }
 
+void TLabel::Remeasure() {
+  const Size extent = Owner().Host().TextExtent(font_, caption_);
+  const int top = layout == TextLayout::Bottom ? Bottom() - extent.height : Top();
+  SetBounds({Left(), top, extent.width, extent.height});
+}
+
 void TLabel::Describe(ElementView& view) const {
   TControl::Describe(view);
   view.font = font_;
   view.caption = caption_;
+  view.layout = layout;
 }
 
 TGauge::TGauge(TForm& owner, std::string name, Rect bounds, bool visible)

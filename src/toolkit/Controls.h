@@ -27,6 +27,7 @@ class TControl {
   int Top() const { return bounds_.top; }
   int Width() const { return bounds_.width; }
   int Height() const { return bounds_.height; }
+  int Bottom() const { return bounds_.Bottom(); }
   Rect BoundsRect() const { return bounds_; }
   bool Visible() const { return visible_; }
   bool Enabled() const { return enabled_; }
@@ -88,7 +89,12 @@ class TLabel : public TControl {
   FontKind Font() const { return font_; }
   // New text; the area of the old and the new text is marked for painting.
   void SetCaption(const std::string& caption);
+  // Measures the text again (the fonts changed): keeps the top, or the bottom for TextLayout::Bottom.
+  void Remeasure();
   void Describe(ElementView& view) const override;
+
+  // The edge the text keeps to in its box (the label's Layout).
+  TextLayout layout = TextLayout::Top;
 
  private:
   FontKind font_;

@@ -167,4 +167,9 @@ std::size_t TForm::FocusMarkElement() const { return IndexOf(FocusMarkOn()); }
 
 std::vector<AccessibleElement> TForm::AccessibleElements() const { return qf::AccessibleElements(*this); }
 
+void TForm::FontsChanged() {
+  for (TControl* control : controls_)
+    if (control->Kind() == ControlKind::Label) static_cast<TLabel*>(control)->Remeasure();
+}
+
 }  // namespace qf

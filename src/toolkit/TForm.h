@@ -62,6 +62,7 @@ class TForm : public FormView {
   void SetKeyboardCuesAlways(bool always) override;
   std::size_t FocusMarkElement() const override;
   std::vector<AccessibleElement> AccessibleElements() const override;
+  void FontsChanged() override;
 
   // --- Keyboard ---
   // The live picture buttons (visible, enabled, with a click handler) in stacking order: the

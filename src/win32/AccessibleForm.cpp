@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DpiScale.h"
 #include "win32/OleaccCalls.h"
 #include "win32/Utf.h"
 
@@ -59,7 +60,8 @@ LONG MsaaState(const AccessibleElement& element, bool windowFocused) {
   return state;
 }
 
-AccessibleForm::AccessibleForm(HWND window, FormView& form) : window_(window), form_(&form) {
+AccessibleForm::AccessibleForm(HWND window, FormView& form, const int& dpi)
+    : window_(window), form_(&form), dpi_(&dpi) {
   if (FAILED(CreateStdAccessible(window, OBJID_CLIENT, __uuidof(IAccessible), reinterpret_cast<void**>(&standard_))))
     standard_ = nullptr;
 }
@@ -68,6 +70,7 @@ AccessibleForm::~AccessibleForm() { Disconnect(); }
 
 void AccessibleForm::Disconnect() {
   form_ = nullptr;
+  dpi_ = nullptr;
   window_ = nullptr;
   if (standard_) {
     standard_->Release();
@@ -264,8 +267,9 @@ HRESULT AccessibleForm::accLocation(long* left, long* top, long* width, long* he
   if (target.self) {
     GetClientRect(window_, &area);
   } else {
-    area = {target.element.bounds.left, target.element.bounds.top, target.element.bounds.Right(),
-            target.element.bounds.Bottom()};
+    // The form's units to the pixels of the window's dpi.
+    const Rect bounds = ScaleRect(target.element.bounds, *dpi_);
+    area = {bounds.left, bounds.top, bounds.Right(), bounds.Bottom()};
   }
   MapWindowPoints(window_, nullptr, reinterpret_cast<POINT*>(&area), 2);
   *left = area.left;
@@ -311,9 +315,11 @@ HRESULT AccessibleForm::accHitTest(long x, long y, VARIANT* child) {
   GetClientRect(window_, &client);
   if (!PtInRect(&client, point)) return S_FALSE;
   // The topmost shown element, greyed ones included: a reader tells what is seen there.
+  const int dpi = *dpi_;
+  const int formX = UnscaleFromDpi(point.x, dpi), formY = UnscaleFromDpi(point.y, dpi);
   const std::vector<AccessibleElement> elements = form_->AccessibleElements();
   for (auto it = elements.rbegin(); it != elements.rend(); ++it)
-    if (!it->invisible && it->bounds.Contains(point.x, point.y)) {
+    if (!it->invisible && it->bounds.Contains(formX, formY)) {
       SetId(child, it->childId);
       return S_OK;
     }

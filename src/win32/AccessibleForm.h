@@ -18,7 +18,8 @@ constexpr UINT kAccessiblePressMessage = WM_APP + 13;
 class AccessibleForm final : public IAccessible {
  public:
   // Starts with one reference, the caller's.
-  AccessibleForm(HWND window, FormView& form);
+  // `dpi`: the dpi the window is laid out for (the host's), read while connected.
+  AccessibleForm(HWND window, FormView& form, const int& dpi);
   AccessibleForm(const AccessibleForm&) = delete;
   AccessibleForm& operator=(const AccessibleForm&) = delete;
 
@@ -75,6 +76,7 @@ class AccessibleForm final : public IAccessible {
   LONG references_ = 1;
   HWND window_;
   FormView* form_;
+  const int* dpi_;
   // The system's own object for the client area: parent and window-wide navigation.
   IAccessible* standard_ = nullptr;
 };

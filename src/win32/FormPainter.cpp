@@ -22,7 +22,7 @@ bool Intersects(const Rect& rect, const RECT& area) {
          rect.Bottom() > area.top;
 }
 
-int ResourceOf(PictureId picture) {
+int BaseResourceOf(PictureId picture) {
   switch (picture) {
     case PictureId::Background:
       return IDB_BACKGROUND;
@@ -42,10 +42,56 @@ int ResourceOf(PictureId picture) {
   return 0;
 }
 
-gdi::Font MakeFont(int weight) {
-  return gdi::Font(CreateFontW(-11, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                               L"MS Sans Serif"));
+// The same picture in the set made for `setDpi`.
+int ResourceOf(PictureId picture, int setDpi) {
+  const int offset = setDpi >= 192 ? IDB_SCALE200_OFFSET : setDpi >= 144 ? IDB_SCALE150_OFFSET : 0;
+  return offset + BaseResourceOf(picture);
+}
+
+// The picture for a screen of `dpi`, from the set made for it, else the nearest larger set scaled
+// down (the system's halftone filter averages the pixels each target pixel covers), else the
+// 96-dpi one scaled. Null when the module has none of them.
+gdi::Bitmap LoadPicture(HINSTANCE resources, PictureId picture, int dpi) {
+  int setDpi = PictureSetFor(dpi);
+  gdi::Bitmap loaded(static_cast<HBITMAP>(LoadImageW(resources, MAKEINTRESOURCEW(ResourceOf(picture, setDpi)),
+                                                     IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+  if (!loaded && setDpi != kDesignDpi) {
+    setDpi = kDesignDpi;
+    loaded.Reset(static_cast<HBITMAP>(LoadImageW(resources, MAKEINTRESOURCEW(ResourceOf(picture, setDpi)),
+                                                 IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+  }
+  BITMAP info{};
+  if (!loaded || !GetObjectW(loaded.Get(), sizeof info, &info)) return {};
+  const int width = info.bmWidth, height = info.bmHeight < 0 ? -info.bmHeight : info.bmHeight;
+  const int toWidth = MulDiv(width, dpi, setDpi), toHeight = MulDiv(height, dpi, setDpi);
+  if (toWidth == width && toHeight == height) return loaded;
+  if (toWidth <= 0 || toHeight <= 0) return {};
+
+  BITMAPINFO format{};
+  format.bmiHeader.biSize = sizeof format.bmiHeader;
+  format.bmiHeader.biWidth = toWidth;
+  format.bmiHeader.biHeight = toHeight;
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 24;
+  format.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  gdi::Bitmap scaled(CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0));
+  gdi::MemoryDc fromDc;
+  gdi::MemoryDc toDc;
+  if (!scaled || !fromDc || !toDc) return {};
+  gdi::Selection selectFrom(fromDc.Get(), loaded.Get());
+  gdi::Selection selectTo(toDc.Get(), scaled.Get());
+  SetStretchBltMode(toDc.Get(), HALFTONE);
+  SetBrushOrgEx(toDc.Get(), 0, 0, nullptr);  // as HALFTONE asks after the mode is set
+  if (!StretchBlt(toDc.Get(), 0, 0, toWidth, toHeight, fromDc.Get(), 0, 0, width, height, SRCCOPY)) return {};
+  return scaled;
+}
+
+// "MS Sans Serif" at 11 pixels of 96 dpi (8 points), made for the screen's dpi.
+gdi::Font MakeFont(int weight, int dpi) {
+  return gdi::Font(CreateFontW(-MulDiv(11, dpi, kDesignDpi), 0, 0, 0, weight, FALSE, FALSE, FALSE,
+                               DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                               DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif"));
 }
 
 // Builds the mask of the picture's ground colour (its lower-left pixel) and blacks the ground
@@ -72,17 +118,21 @@ gdi::Bitmap MakeGroundMask(HBITMAP picture, int width, int height) {
 }  // namespace
 
 void PaintGauge(HDC dc, const Rect& bounds, int percent, Color fore, Color back, HFONT font) {
-  if (bounds.Empty()) return;
-  const int width = bounds.width, height = bounds.height;
+  PaintScaledGauge(dc, ScaleGauge(bounds, percent, kDesignDpi), percent, fore, back, font);
+}
+
+void PaintScaledGauge(HDC dc, const GaugeLayout& layout, int percent, Color fore, Color back, HFONT font) {
+  const Rect& outer = layout.outer;
+  if (outer.Empty()) return;
   // The frame: everything black first, the inner area then covers all but the outer ring.
-  const RECT whole = ToRECT(bounds);
+  const RECT whole = ToRECT(outer);
   FillRect(dc, &whole, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  if (width <= 2 || height <= 2) return;
-  const RECT inner{bounds.left + 1, bounds.top + 1, bounds.Right() - 1, bounds.Bottom() - 1};
+  if (layout.inner.Empty()) return;
+  const RECT inner = ToRECT(layout.inner);
   FillSolid(dc, inner, ToColorRef(back));
-  const int filledTo = std::min((width - 1) * percent / 100, width - 1);
-  if (filledTo > 1)
-    FillSolid(dc, {inner.left, inner.top, bounds.left + filledTo, inner.bottom}, ToColorRef(fore));
+  if (layout.fillRight > inner.left)
+    FillSolid(dc, {inner.left, inner.top, std::min<int>(layout.fillRight, inner.right), inner.bottom},
+              ToColorRef(fore));
 
   wchar_t text[16];
   const int length = std::swprintf(text, 16, L"%d%%", percent);
@@ -92,10 +142,13 @@ void PaintGauge(HDC dc, const Rect& bounds, int percent, Color fore, Color back,
     gdi::Selection selectFont(dc, font);
     if (!GetTextExtentPoint32W(dc, text, length, &extent)) return;
   }
-  // The text cell, relative to the inner area's corner (which is the gauge's 1, 1).
-  const int textX = (width - 1 - extent.cx) / 2 - 1;
-  const int textY = (height - 1 - extent.cy) / 2 - 1;
-  const int innerWidth = width - 2, innerHeight = height - 2;
+  // The text cell, relative to the inner area's corner: centred in the gauge less its right and
+  // bottom frame (at 96 dpi (W - 1 - text width) div 2 from the gauge's corner).
+  const int frameLeft = inner.left - outer.left, frameTop = inner.top - outer.top;
+  const int frameRight = outer.Right() - inner.right, frameBottom = outer.Bottom() - inner.bottom;
+  const int textX = (outer.width - frameRight - extent.cx) / 2 - frameLeft;
+  const int textY = (outer.height - frameBottom - extent.cy) / 2 - frameTop;
+  const int innerWidth = layout.inner.width, innerHeight = layout.inner.height;
 
   // The letters go white on black into a monochrome picture of the inner area, which is then
   // XOR-ed in: every letter pixel inverts what lies beneath, the rest stays as it is.
@@ -117,12 +170,24 @@ void PaintGauge(HDC dc, const Rect& bounds, int percent, Color fore, Color back,
   SetBkColor(dc, oldBack);
 }
 
-FormPainter::FormPainter(HINSTANCE resources) {
+FormPainter::FormPainter(HINSTANCE resources, int dpi) : resources_(resources), dpi_(dpi) {
+  LoadPictures();
+  MakeFonts();
+}
+
+void FormPainter::SetDpi(int dpi) {
+  if (dpi <= 0 || dpi == dpi_) return;
+  dpi_ = dpi;
+  LoadPictures();
+  MakeFonts();
+}
+
+void FormPainter::LoadPictures() {
   for (int i = 0; i < static_cast<int>(pictures_.size()); ++i) {
     const auto id = static_cast<PictureId>(i);
     Picture& picture = pictures_[static_cast<size_t>(i)];
-    picture.bitmap.Reset(static_cast<HBITMAP>(
-        LoadImageW(resources, MAKEINTRESOURCEW(ResourceOf(id)), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+    picture = Picture{};
+    picture.bitmap = LoadPicture(resources_, id, dpi_);
     BITMAP info{};
     if (!picture.bitmap || !GetObjectW(picture.bitmap.Get(), sizeof info, &info)) {
       picture.bitmap.Reset();
@@ -133,9 +198,12 @@ FormPainter::FormPainter(HINSTANCE resources) {
     if (id == PictureId::Background)
       picture.mask = MakeGroundMask(picture.bitmap.Get(), picture.width, picture.height);
   }
-  fonts_[static_cast<size_t>(FontKind::Form)] = MakeFont(FW_NORMAL);
-  fonts_[static_cast<size_t>(FontKind::LabelInfo)] = MakeFont(FW_NORMAL);
-  fonts_[static_cast<size_t>(FontKind::LabelStage)] = MakeFont(FW_BOLD);
+}
+
+void FormPainter::MakeFonts() {
+  fonts_[static_cast<size_t>(FontKind::Form)] = MakeFont(FW_NORMAL, dpi_);
+  fonts_[static_cast<size_t>(FontKind::LabelInfo)] = MakeFont(FW_NORMAL, dpi_);
+  fonts_[static_cast<size_t>(FontKind::LabelStage)] = MakeFont(FW_BOLD, dpi_);
 }
 
 COLORREF FormPainter::TextColorOf(FontKind font) {
@@ -158,9 +226,8 @@ Size FormPainter::TextExtent(FontKind font, const std::string& text) const {
   return {extent.right - extent.left, extent.bottom - extent.top};
 }
 
-void FormPainter::PaintPicture(HDC dc, const ElementView& image) const {
+void FormPainter::PaintPicture(HDC dc, const ElementView& image, const Rect& at) const {
   const Picture& picture = pictures_[static_cast<size_t>(image.picture)];
-  const Rect& at = image.bounds;
   if (!picture.bitmap) return;
   gdi::MemoryDc pictureDc(dc);
   if (!pictureDc) return;
@@ -184,14 +251,15 @@ void FormPainter::PaintPicture(HDC dc, const ElementView& image) const {
   SetBkColor(dc, oldBack);
 }
 
-void FormPainter::PaintLabel(HDC dc, const ElementView& label) const {
+void FormPainter::PaintLabel(HDC dc, const ElementView& label, const Rect& at) const {
   const std::wstring text = Widen(label.caption);
   if (text.empty()) return;
   gdi::Selection selectFont(dc, FontOf(label.font));
   const int oldMode = SetBkMode(dc, TRANSPARENT);
   const COLORREF oldText = SetTextColor(dc, TextColorOf(label.font));
-  RECT area = ToRECT(label.bounds);
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area, DT_LEFT | DT_TOP | DT_SINGLELINE);
+  RECT area = ToRECT(at);
+  const UINT vertical = label.layout == TextLayout::Bottom ? DT_BOTTOM : DT_TOP;
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area, DT_LEFT | vertical | DT_SINGLELINE);
   SetTextColor(dc, oldText);
   SetBkMode(dc, oldMode);
 }
@@ -210,25 +278,34 @@ void FormPainter::Paint(HDC target, const RECT& area, const FormView& form) cons
 
   for (std::size_t i = 0; i < form.ElementCount(); ++i) {
     const ElementView element = form.Element(i);
-    if (!element.visible || !Intersects(element.bounds, area)) continue;
+    const Rect at = ScaleRect(element.bounds, dpi_);
+    if (!element.visible || !Intersects(at, area)) continue;
     switch (element.kind) {
       case ControlKind::Background:
       case ControlKind::Image:
-        PaintPicture(dc, element);
+        PaintPicture(dc, element, at);
         break;
       case ControlKind::Gauge:
-        PaintGauge(dc, element.bounds, element.percent, element.fore, element.back, FontOf(FontKind::Form));
+        PaintScaledGauge(dc, ScaleGauge(element.bounds, element.percent, dpi_), element.percent, element.fore,
+                         element.back, FontOf(FontKind::Form));
         break;
       case ControlKind::Label:
-        PaintLabel(dc, element);
+        PaintLabel(dc, element, at);
         break;
     }
   }
   if (const std::size_t marked = form.FocusMarkElement(); marked != FormView::kNone) {
-    // The focus mark: the gold of the lettering, one pixel outside the picture.
-    const RECT mark = ToRECT(FocusMarkRect(form.Element(marked).bounds));
+    // The focus mark: the gold of the lettering, one pixel (of 96 dpi) outside the picture.
+    const Rect bounds = form.Element(marked).bounds;
+    const Rect outer = ScaleRect(FocusMarkRect(bounds), dpi_), inner = ScaleRect(bounds, dpi_);
     gdi::Brush gold(CreateSolidBrush(kFocusMarkColor));
-    if (gold) FrameRect(dc, &mark, gold.Get());
+    if (gold) {
+      const RECT sides[] = {{outer.left, outer.top, outer.Right(), inner.top},
+                            {outer.left, inner.Bottom(), outer.Right(), outer.Bottom()},
+                            {outer.left, inner.top, inner.left, inner.Bottom()},
+                            {inner.Right(), inner.top, outer.Right(), inner.Bottom()}};
+      for (const RECT& side : sides) FillRect(dc, &side, gold.Get());
+    }
   }
   BitBlt(target, area.left, area.top, width, height, dc, area.left, area.top, SRCCOPY);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "win32/Dpi.h"
 #include "win32/Gdi.h"
 #include "win32/Utf.h"
 
@@ -62,12 +63,15 @@ struct DialogState {
   gdi::Font font;         // the system's message font
   gdi::Font captionFont;  // to measure the caption, which the box is made wide enough to show
   int captionButtonWidth = 0;
+  int dpi = USER_DEFAULT_SCREEN_DPI;  // the fonts and the frame are the system's for this dpi
 };
 
-void LoadSystemFonts(DialogState& state) {
+// The system's fonts as made for the dpi of the monitor the box is on; the whole layout follows
+// from the message font, so the box scales with it.
+void LoadSystemFonts(DialogState& state, int dpi) {
+  state.dpi = dpi;
   NONCLIENTMETRICSW metrics{};
-  metrics.cbSize = sizeof metrics;
-  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return;
+  if (!NonClientMetricsForDpi(metrics, dpi)) return;
   state.font.Reset(CreateFontIndirectW(&metrics.lfMessageFont));
   state.captionFont.Reset(CreateFontIndirectW(&metrics.lfCaptionFont));
   state.captionButtonWidth = metrics.iCaptionWidth;
@@ -83,8 +87,9 @@ int CaptionWidth(HDC dc, const DialogState& state) {
   return area.right + 2 * state.captionButtonWidth;
 }
 
-// Lays the box out around its text, in the message font, and centres it on the screen.
-void Arrange(HWND dialog, DialogState& state) {
+// Lays the box out around its text, in the message font, and centres it on the screen, or puts
+// its top-left corner at `at`.
+void Arrange(HWND dialog, DialogState& state, const POINT* at = nullptr) {
   HWND textControl = GetDlgItem(dialog, kTextId);
   HWND button = GetDlgItem(dialog, IDOK);
   HFONT font = state.font ? state.font.Get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
@@ -119,22 +124,45 @@ void Arrange(HWND dialog, DialogState& state) {
                buttonHeight, SWP_NOZORDER | SWP_NOACTIVATE);
 
   RECT frame{0, 0, clientWidth, clientHeight};
-  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(dialog, GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongW(dialog, GWL_EXSTYLE)));
+  AdjustWindowRectForDpi(frame, static_cast<DWORD>(GetWindowLongW(dialog, GWL_STYLE)),
+                         static_cast<DWORD>(GetWindowLongW(dialog, GWL_EXSTYLE)), state.dpi);
   const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-  SetWindowPos(dialog, nullptr, (screenWidth - width) / 2, (screenHeight - height) / 2, width, height,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  const POINT corner = at ? *at : POINT{(screenWidth - width) / 2, (screenHeight - height) / 2};
+  SetWindowPos(dialog, nullptr, corner.x, corner.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
   switch (message) {
-    case WM_INITDIALOG:
+    case WM_INITDIALOG: {
+      auto* state = reinterpret_cast<DialogState*>(lParam);
+      SetWindowLongPtrW(dialog, DWLP_USER, lParam);
       try {
-        Arrange(dialog, *reinterpret_cast<DialogState*>(lParam));
+        // The monitor the box opens on may not be the one the fonts were made for.
+        if (const int dpi = WindowDpi(dialog); dpi != state->dpi) LoadSystemFonts(*state, dpi);
+        Arrange(dialog, *state);
       } catch (...) {
         // Out of memory while measuring: the box still shows, merely unarranged.
       }
       return TRUE;  // focus goes to the OK button, the first tab stop
+    }
+    case WM_DPICHANGED: {
+      // Moved to a monitor of another dpi: new fonts, laid out again where the system puts it.
+      auto* state = reinterpret_cast<DialogState*>(GetWindowLongPtrW(dialog, DWLP_USER));
+      if (!state) return FALSE;
+      const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+      const POINT corner{suggested->left, suggested->top};
+      try {
+        // The controls keep the old fonts until Arrange hands them the new ones.
+        DialogState old;
+        old.font = std::move(state->font);
+        old.captionFont = std::move(state->captionFont);
+        LoadSystemFonts(*state, LOWORD(wParam));
+        Arrange(dialog, *state, &corner);
+      } catch (...) {
+        // Out of memory: the box stays as it was laid out.
+      }
+      return TRUE;
+    }
     case WM_COMMAND:
       // OK, Enter (the default button) and Esc or the close box (IDCANCEL) all just close it.
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
@@ -153,7 +181,7 @@ void ShowMessageDialog(HINSTANCE instance, HWND owner, const std::string& title,
   DialogState state;
   state.caption = Widen(title);
   state.text = Widen(text);
-  LoadSystemFonts(state);
+  LoadSystemFonts(state, owner && IsWindow(owner) ? WindowDpi(owner) : SystemDpi());
   DialogTemplate dialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, state.caption, 2);
   dialog.Item(WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kTextId, kStaticClass, state.text);
   dialog.Item(WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, kButtonClass, L"OK");

@@ -7,6 +7,7 @@
 
 #include "ResourceIds.h"
 #include "platform/RegionData.h"
+#include "win32/Dpi.h"
 #include "win32/OleaccCalls.h"
 #include "win32/OsError.h"
 #include "win32/Utf.h"
@@ -18,14 +19,26 @@ namespace {
 // WM_SYSCOMMAND with SC_MOVE + HTCAPTION: the system's own move loop, as a caption drag.
 constexpr WPARAM kDragMove = 0xF012;
 
-// The stored mask's region data, or nothing when it is missing, empty or malformed.
-std::optional<std::vector<std::uint8_t>> LoadMask(HINSTANCE instance) {
+// The stored mask's region data for a screen of `dpi` (at 96 dpi the stored bytes themselves,
+// otherwise every edge scaled), or nothing when it is missing, empty or malformed.
+std::optional<std::vector<std::uint8_t>> LoadMask(HINSTANCE instance, int dpi) {
   HRSRC resource = FindResourceW(instance, MAKEINTRESOURCEW(IDR_MASK2), RT_RCDATA);
   if (!resource) return std::nullopt;
   HGLOBAL loaded = LoadResource(instance, resource);
   const void* bytes = loaded ? LockResource(loaded) : nullptr;
   if (!bytes) return std::nullopt;
-  return RegionBytesFromMask(static_cast<const std::uint8_t*>(bytes), SizeofResource(instance, resource));
+  const auto* blob = static_cast<const std::uint8_t*>(bytes);
+  const DWORD size = SizeofResource(instance, resource);
+  if (dpi == kDesignDpi) return RegionBytesFromMask(blob, size);
+  const std::optional<RegionView> view = ParseMask(blob, size);
+  if (!view) return std::nullopt;
+  return RegionBytes(ScaleRegion(*view, dpi));
+}
+
+// The top-left corner that centres a window of `size` on the desktop.
+POINT CentredOnDesktop(const Size& size) {
+  return {GetSystemMetrics(SM_XVIRTUALSCREEN) + (GetSystemMetrics(SM_CXVIRTUALSCREEN) - size.width) / 2,
+          GetSystemMetrics(SM_YVIRTUALSCREEN) + (GetSystemMetrics(SM_CYVIRTUALSCREEN) - size.height) / 2};
 }
 
 // The class belongs to the running program; the icon comes from the resource module.
@@ -68,7 +81,7 @@ LRESULT WindowHost::OnGetObject(WPARAM flags, LPARAM objectId) {
   // Only the client area is ours; the frame and the rest are the system's.
   if (static_cast<LONG>(objectId) != OBJID_CLIENT || !form_)
     return DefWindowProcW(window_, WM_GETOBJECT, flags, objectId);
-  if (!accessible_) accessible_ = new AccessibleForm(window_, *form_);
+  if (!accessible_) accessible_ = new AccessibleForm(window_, *form_, dpi_);
   return AccessibleResult(__uuidof(IAccessible), flags, accessible_);
 }
 
@@ -112,17 +125,41 @@ void WindowHost::ElementChanged(std::size_t index, ElementChange change) {
 void WindowHost::Create(FormView& form) {
   RegisterWindowClass(resources_, WindowProc);
   form_ = &form;
-  const Size size = form.ClientSize();
-  const int width = size.width, height = size.height;
+  // First at the system's dpi; once the window exists, its monitor's (which may differ).
+  UseDpi(SystemDpi());
+  Size size = ScaleSize(form.ClientSize(), dpi_);
   // Centred on the desktop; without a border the window is exactly its client area.
-  const int left = GetSystemMetrics(SM_XVIRTUALSCREEN) + (GetSystemMetrics(SM_CXVIRTUALSCREEN) - width) / 2;
-  const int top = GetSystemMetrics(SM_YVIRTUALSCREEN) + (GetSystemMetrics(SM_CYVIRTUALSCREEN) - height) / 2;
+  POINT at = CentredOnDesktop(size);
   const std::wstring title = Widen(title_);
-  if (!CreateWindowExW(WS_EX_APPWINDOW, kClassName, title.c_str(), WS_POPUP, left, top, width, height,
-                       nullptr, nullptr, GetModuleHandleW(nullptr), this))
+  if (!CreateWindowExW(WS_EX_APPWINDOW, kClassName, title.c_str(), WS_POPUP, at.x, at.y, size.width,
+                       size.height, nullptr, nullptr, GetModuleHandleW(nullptr), this))
     throw LastOsError("CreateWindowExW");
+  if (const int monitorDpi = WindowDpi(window_); monitorDpi != dpi_) {
+    UseDpi(monitorDpi);
+    size = ScaleSize(form.ClientSize(), dpi_);
+    at = CentredOnDesktop(size);
+    SetWindowPos(window_, nullptr, at.x, at.y, size.width, size.height, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   ApplyMask();
   ReadKeyboardCues();
+}
+
+void WindowHost::UseDpi(int dpi) {
+  if (dpi <= 0 || dpi == dpi_) return;
+  dpi_ = dpi;
+  painter_.SetDpi(dpi);
+  // The labels' sizes follow their text in the new fonts.
+  if (form_) form_->FontsChanged();
+}
+
+void WindowHost::OnDpiChanged(int dpi, const RECT& suggested) {
+  UseDpi(dpi);
+  // The system's rectangle keeps the window where the user sees it on the new monitor; its size is
+  // the one WM_GETDPISCALEDSIZE gave.
+  SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  ApplyMask();
+  InvalidateRect(window_, nullptr, FALSE);
 }
 
 void WindowHost::ReadKeyboardCues() {
@@ -141,7 +178,7 @@ void WindowHost::Show() {
 }
 
 void WindowHost::ApplyMask() {
-  std::optional<std::vector<std::uint8_t>> data = LoadMask(resources_);
+  std::optional<std::vector<std::uint8_t>> data = LoadMask(resources_, dpi_);
   if (!data || data->empty()) return;
   regionData_ = std::move(*data);
   gdi::Region region(ExtCreateRegion(nullptr, static_cast<DWORD>(regionData_.size()),
@@ -153,14 +190,14 @@ void WindowHost::ApplyMask() {
 
 void WindowHost::Invalidate(const Rect& area) {
   if (!window_ || area.Empty()) return;
-  const RECT rect = ToRECT(area);
+  const RECT rect = ToRECT(ScaleRect(area, dpi_));
   InvalidateRect(window_, &rect, FALSE);
 }
 
 void WindowHost::RepaintNow(const Rect& area) {
   if (!window_ || area.Empty()) return;
   // WM_PAINT is sent straight to the window procedure: no queued input runs meanwhile.
-  const RECT rect = ToRECT(area);
+  const RECT rect = ToRECT(ScaleRect(area, dpi_));
   RedrawWindow(window_, &rect, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
@@ -178,7 +215,9 @@ void WindowHost::SetBusyReason(const std::string& reason) {
 }
 
 Size WindowHost::TextExtent(FontKind font, const std::string& text) {
-  return painter_.TextExtent(font, text);
+  // The form's units that hold the text as the screen's font draws it.
+  const Size extent = painter_.TextExtent(font, text);
+  return {FormExtentFor(extent.width, dpi_), FormExtentFor(extent.height, dpi_)};
 }
 
 LRESULT CALLBACK WindowHost::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
@@ -221,10 +260,10 @@ LRESULT WindowHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_LBUTTONDOWN:
-      OnLeftButtonDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      OnLeftButtonDown(ToForm(GET_X_LPARAM(lParam)), ToForm(GET_Y_LPARAM(lParam)));
       return 0;
     case WM_LBUTTONUP:
-      OnLeftButtonUp(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      OnLeftButtonUp(ToForm(GET_X_LPARAM(lParam)), ToForm(GET_Y_LPARAM(lParam)));
       return 0;
     case WM_CAPTURECHANGED:
       pressed_ = FormView::kNone;
@@ -259,6 +298,17 @@ LRESULT WindowHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETTINGCHANGE:
       if (wParam == SPI_SETKEYBOARDCUES) ReadKeyboardCues();
       break;
+    case WM_GETDPISCALEDSIZE:
+      // A new monitor's dpi: the window's size is the form's scaled edges, not the system's estimate.
+      if (form_ && lParam) {
+        const Size size = ScaleSize(form_->ClientSize(), static_cast<int>(wParam));
+        *reinterpret_cast<SIZE*>(lParam) = {size.width, size.height};
+        return TRUE;
+      }
+      break;
+    case WM_DPICHANGED:
+      OnDpiChanged(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
@@ -317,7 +367,7 @@ bool WindowHost::OnSetCursor() {
   if (!form_) return false;
   POINT point{};
   if (!GetCursorPos(&point) || !ScreenToClient(window_, &point)) return false;
-  const std::size_t target = form_->ElementAt(point.x, point.y);
+  const std::size_t target = form_->ElementAt(ToForm(point.x), ToForm(point.y));
   const bool hand = target != FormView::kNone && form_->CursorOf(target) == Cursor::HandPoint;
   SetCursor(LoadCursorW(nullptr, hand ? IDC_HAND : IDC_ARROW));
   return true;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DpiScale.h"
 #include "platform/FormHost.h"
 #include "platform/FormView.h"
 #include "win32/AccessibleForm.h"
@@ -27,13 +28,15 @@ class WindowHost final : public FormHost {
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
 
-  // Makes the window for `form`, hidden, at the form's client size, centred on the desktop and
-  // shaped by the stored mask (a missing or empty mask leaves it a rectangle). Throws EOSError
-  // when the system refuses the window.
+  // Makes the window for `form`, hidden, at the form's client size scaled to the monitor's dpi,
+  // centred on the desktop and shaped by the stored mask scaled the same way (a missing or empty
+  // mask leaves it a rectangle). Throws EOSError when the system refuses the window.
   void Create(FormView& form);
   void Show();
   // Null before Create and once the window has been destroyed.
   HWND Handle() const { return window_; }
+  // The dpi the window is laid out for: 96 until it is made, then its monitor's.
+  int Dpi() const { return dpi_; }
 
   void Invalidate(const Rect& area) override;
   void RepaintNow(const Rect& area) override;
@@ -46,6 +49,11 @@ class WindowHost final : public FormHost {
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void ApplyMask();
+  // Lays the window out for `dpi`: pictures, fonts and the labels' sizes; the caller places it.
+  void UseDpi(int dpi);
+  void OnDpiChanged(int dpi, const RECT& suggested);
+  // A device pixel of the client area in the form's units.
+  int ToForm(int pixel) const { return UnscaleFromDpi(pixel, dpi_); }
   void OnLeftButtonDown(int x, int y);
   void OnLeftButtonUp(int x, int y);
   bool OnSetCursor();
@@ -60,6 +68,7 @@ class WindowHost final : public FormHost {
   FormPainter painter_;
   FormView* form_ = nullptr;
   HWND window_ = nullptr;
+  int dpi_ = kDesignDpi;
   // The element a left press went to; a release over the same one is a click.
   std::size_t pressed_ = FormView::kNone;
   // The window's region data, kept for the window's life.

@@ -182,6 +182,73 @@ TEST_F(WindowTest, PaintsTheArtworkOverBlackWithTheGroundLeftOut) {
   EXPECT_EQ(window.At(636, 100), kBlack) << "the 3 columns the picture does not reach";
 }
 
+// Moved to a monitor of another dpi, the window takes the system's rectangle and lays itself out
+// again: its size, its region (the mask with every edge scaled), the picture set, the mouse.
+TEST_F(WindowTest, ReLaysItselfForTheDpiOfAnotherMonitor) {
+  HRSRC resource = FindResourceW(artwork_, MAKEINTRESOURCEW(IDR_MASK2), RT_RCDATA);
+  ASSERT_TRUE(resource);
+  const auto* blob = static_cast<const std::uint8_t*>(LockResource(LoadResource(artwork_, resource)));
+  const std::optional<RegionView> mask = ParseMask(blob, SizeofResource(artwork_, resource));
+  ASSERT_TRUE(mask);
+  struct Case {
+    int dpi;
+    int installPicture;  // the set's picture drawn at Install's place; 0: one scaled from a larger set
+  };
+  const Case cases[] = {{144, IDB_INSTALAR_150}, {192, IDB_INSTALAR_200}, {120, 0}, {96, IDB_INSTALAR}};
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.dpi) + " dpi";
+    SIZE size{};
+    EXPECT_TRUE(SendMessageW(window_, WM_GETDPISCALEDSIZE, c.dpi, reinterpret_cast<LPARAM>(&size))) << name;
+    EXPECT_EQ(size.cx, ScaleToDpi(638, c.dpi)) << name;
+    EXPECT_EQ(size.cy, ScaleToDpi(342, c.dpi)) << name;
+    const RECT suggested{40, 30, 40 + size.cx, 30 + size.cy};
+    SendMessageW(window_, WM_DPICHANGED, MAKEWPARAM(c.dpi, c.dpi), reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(host_->Dpi(), c.dpi) << name;
+    RECT frame{};
+    GetWindowRect(window_, &frame);
+    EXPECT_TRUE(EqualRect(&frame, &suggested)) << name << ": at the suggested rectangle";
+
+    gdi::Region region(CreateRectRgn(0, 0, 0, 0));
+    ASSERT_EQ(GetWindowRgn(window_, region.Get()), COMPLEXREGION) << name;
+    gdi::Region scaled(CreateRectRgn(0, 0, 0, 0));
+    for (const RegionRect& r : ScaleRegion(*mask, c.dpi).rects) {
+      gdi::Region band(CreateRectRgn(r.left, r.top, r.right, r.bottom));
+      CombineRgn(scaled.Get(), scaled.Get(), band.Get(), RGN_OR);
+    }
+    EXPECT_TRUE(EqualRgn(region.Get(), scaled.Get())) << name << ": the region is the mask scaled";
+
+    const Rect install = ScaleRect(form_->live.BoundsRect(), c.dpi);
+    Canvas window(size.cx, size.cy);
+    SendMessageW(window_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(window.Dc()), PRF_CLIENT);
+    if (c.installPicture) {
+      gdi::Bitmap picture(LoadPicture(c.installPicture));
+      ASSERT_TRUE(picture) << name;
+      Canvas expected(install.width, install.height);
+      expected.Blit(picture.Get());
+      int mismatches = 0;
+      for (int y = 0; y < install.height; ++y)
+        for (int x = 0; x < install.width; ++x)
+          if (window.At(install.left + x, install.top + y) != expected.At(x, y)) ++mismatches;
+      EXPECT_EQ(mismatches, 0) << name << ": Install is drawn from the set made for the scale";
+    } else {
+      // Scaled down from the 150 % set: the gold lettering still shows on the button's red.
+      bool gold = false;
+      for (int y = 0; y < install.height; ++y)
+        for (int x = 0; x < install.width; ++x) {
+          const Color seen = window.At(install.left + x, install.top + y);
+          gold = gold || (seen.r > 230 && seen.g > 170 && seen.b < 60);
+        }
+      EXPECT_TRUE(gold) << name;
+    }
+
+    form_->clicks = 0;
+    const int x = ScaleToDpi(240, c.dpi), y = ScaleToDpi(85, c.dpi);
+    Press(x, y);
+    Release(x, y);
+    EXPECT_EQ(form_->clicks, 1) << name << ": a click on the scaled Install";
+  }
+}
+
 TEST_F(WindowTest, AClickIsPressAndReleaseOverTheSameElement) {
   host_->Show();
   struct Case {
