@@ -202,9 +202,10 @@ class KilledRunTest(FailureTestCase):
         prefix = self.fresh_prefix()
         layout = Layout(prefix)
         installer = self.start_from(prefix, dist)
-        installer.click(*INSTALL_BUTTON)
-        self.wait_unpacking(layout)
-        installer.kill()
+        with installer.slowed():  # else the install may be over before the kill
+            installer.click(*INSTALL_BUTTON)
+            self.wait_unpacking(layout)
+            installer.kill()
         self.assertTrue(layout.unix(layout.install).exists(), "killed before anything was unpacked")
         self.assertEqual(prefix.reg_query(GAME_KEY, "Installed"), ("REG_DWORD", "0x0"),
                          "the record of the killed run")
