@@ -83,8 +83,8 @@ set_target_properties(load_planted PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_B
 target_compile_definitions(load_planted PRIVATE UNICODE _UNICODE)
 target_link_options(load_planted PRIVATE -municode)
 
-# The install benchmark's Wine-side tools: a watcher of the record, and our archive component
-# alone with no window.
+# The install benchmark's Wine-side tools: a watcher of the record, our archive component alone
+# with no window, and the cost of each kind of call an install makes.
 add_executable(record_watch bench/win32/record_watch.cpp)
 target_link_libraries(record_watch PRIVATE qf_win32)
 target_link_options(record_watch PRIVATE -municode)
@@ -92,3 +92,5 @@ add_executable(extract_wine bench/win32/extract_wine.cpp)
 target_include_directories(extract_wine PRIVATE bench)
 target_link_libraries(extract_wine PRIVATE qf_win32 qf_toolkit)
 target_link_options(extract_wine PRIVATE -municode)
+add_executable(wine_costs bench/win32/wine_costs.cpp)
+target_link_options(wine_costs PRIVATE -municode)

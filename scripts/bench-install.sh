@@ -9,7 +9,9 @@
 # Each run prints its time and when it passed each milestone (record false, Temp made, Temp gone,
 # first shortcut, record true); the summary gives the medians, each phase's median and the ratio.
 # --profile adds a run per round of our archive component alone under Wine, with no window
-# (bench/win32/extract_wine.cpp), to split our extraction into engine and progress display.
+# (bench/win32/extract_wine.cpp), to split our extraction into engine and progress display, and
+# at the end the cost of each kind of call under Wine (bench/win32/wine_costs.cpp): per file its
+# create, write and close; one message turn; one paint of the window.
 #
 # Defaults: 300 MB, 3 runs each, seed 1, record polled every 10 ms. The game (quillfen.zip and the
 # NSIS installer) is made once per size and seed and kept in the build folder; the installer is
@@ -42,9 +44,9 @@ if [[ -z ${QF_BENCH_INSTALL_WIN64:-} ]]; then
   cmake -S "$QF_ROOT" -B "$win64" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$QF_ROOT/cmake/toolchain-mingw-x86_64.cmake" >/dev/null
 fi
-cmake --build "$win64" -j2 --target quillfen-setup quillfen record_watch extract_wine >/dev/null
+cmake --build "$win64" -j2 --target quillfen-setup quillfen record_watch extract_wine wine_costs >/dev/null
 mkdir -p "$build"
-for tool in record_watch extract_wine; do cp "$win64/$tool.exe" "$build/$tool.exe"; done
+for tool in record_watch extract_wine wine_costs; do cp "$win64/$tool.exe" "$build/$tool.exe"; done
 
 # The game: the seeded tree of the extraction benchmark, plus the stand-in program and its help
 # page, which the shortcuts point at. Packed once as a ZIP (as make-dist.sh packs it) and by NSIS.
@@ -74,3 +76,12 @@ qf_start_xvfb
 qf_on_exit "WINEPREFIX='$build/prefix' '$WINESERVER' -k; rm -rf '$build/prefix'"
 qf_python "$QF_ROOT/bench/install_bench.py" --dist "$dist" --nsis "$game/nsis-setup.exe" \
   --watch "$build/record_watch.exe" --work "$build" --runs "$runs" --poll-ms "$poll" --settle "$settle" "${engine[@]}"
+
+if ((profile)); then
+  costs=$build/costs-prefix
+  qf_fresh_prefix "$costs"
+  qf_on_exit "qf_stop_prefix '$costs'; rm -rf '$costs'"
+  mkdir -p "$costs/drive_c/costs"
+  echo "the cost of each kind of call under Wine (a fresh prefix; files of 100 KiB, the game's mean):"
+  WINEPREFIX=$costs "$WINE" "$build/wine_costs.exe" 'C:\costs' 2000 100
+fi

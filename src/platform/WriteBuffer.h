@@ -1,6 +1,7 @@
 #pragma once
-// What the file adapters share for writing: small writes gather in one buffer, pieces as large as
-// the buffer go straight through, so the system sees few calls whatever sizes the caller writes in.
+// What the file adapters share for writing: small writes gather in one buffer, so the system sees
+// few calls whatever sizes the caller writes in. A large piece with nothing gathered before it goes
+// straight through: copying it first would only cost time (an inflated entry is such a piece).
 // Once a write is lost the file is not whole, and every later write and the flush fail.
 
 #include <cstddef>
@@ -12,18 +13,19 @@ namespace qf {
 class WriteBuffer {
  public:
   static constexpr std::size_t kSize = 256 * 1024;
+  static constexpr std::size_t kStraight = 64 * 1024;  // at least this much, alone, is not copied
 
   // `writeAll(bytes, count)` hands everything to the system, or gives false.
   template <class WriteAll>
   bool Write(const void* data, std::size_t count, WriteAll&& writeAll) {
     if (failed_) return false;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    if (buffer_.size() + count <= kSize && !(buffer_.empty() && count >= kSize)) {
+    if (buffer_.size() + count <= kSize && !(buffer_.empty() && count >= kStraight)) {
       buffer_.insert(buffer_.end(), bytes, bytes + count);
       return true;
     }
     if (!Flush(writeAll)) return false;
-    if (count < kSize) {
+    if (count < kStraight) {
       buffer_.assign(bytes, bytes + count);
       return true;
     }

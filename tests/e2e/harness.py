@@ -6,13 +6,16 @@ Everything the installer shows is read back from outside: X window geometry (xdo
 pixels (ImageMagick's import), window texts and regions (e2e_probe.exe, run in the same prefix).
 """
 
+import contextlib
 import json
 import os
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 import zlib
@@ -383,6 +386,34 @@ class Installer:
             return self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
             raise HarnessError(f"the installer still runs {timeout} s later") from None
+
+    @contextlib.contextmanager
+    def slowed(self, runs=0.02, pauses=0.18):
+        """Runs the installer in short slices (SIGSTOP / SIGCONT on its process), so that what it does
+        takes about (runs + pauses) / runs times as long: an extraction on both cores of an idle
+        machine is otherwise over before a screenshot or a close can be tried during it. The window
+        stays on the screen as last painted while the process is stopped."""
+        done = threading.Event()
+
+        def alternate():
+            while not done.is_set():
+                try:
+                    os.kill(self.proc.pid, signal.SIGSTOP)
+                    done.wait(pauses)
+                    os.kill(self.proc.pid, signal.SIGCONT)
+                except ProcessLookupError:
+                    return
+                done.wait(runs)
+
+        slicer = threading.Thread(target=alternate, daemon=True)
+        slicer.start()
+        try:
+            yield self
+        finally:
+            done.set()
+            slicer.join()
+            if self.running():
+                os.kill(self.proc.pid, signal.SIGCONT)
 
     def kill(self):
         if self.running():

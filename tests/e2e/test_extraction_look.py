@@ -1,6 +1,7 @@
 """The window while the game is unpacked: the revealed gauge with its fill and its inverted
 percentage, and the name of the file being unpacked under it. The archive is large enough (a few
-hundred MB of random bytes, stored) that screenshots catch the extraction midway."""
+hundred MB of random bytes, stored), and the installer is slowed, so that screenshots catch the
+extraction midway."""
 
 import random
 import shutil
@@ -116,22 +117,24 @@ class ExtractionLookTest(GameTestCase):
         prefix = self.fresh_prefix()
         installer = self.start_from(prefix, dist)
         background = self.art.expected("not-installed")
-        installer.click(*INSTALL_BUTTON)
+        # Slowed: on both cores of an idle machine the extraction is over before a few screenshots.
+        with installer.slowed():
+            installer.click(*INSTALL_BUTTON)
 
-        # Screenshots until the install has ended; the good ones show the gauge midway. The one
-        # nearest to half full is kept.
-        best, complaints, shots = None, [], 0
-        deadline = time.monotonic() + 120
-        while time.monotonic() < deadline:
-            client = installer.client_shot()
-            shots += 1
-            problems = gauge_complaints(client) or info_complaints(client, background)
-            if problems:
-                complaints.append(problems)
-            elif best is None or abs(filled_columns(client) - 116) < abs(filled_columns(best) - 116):
-                best = client
-            if shots % 4 == 0 and prefix.reg_query(GAME_KEY, "Date"):
-                break  # the install is over
+            # Screenshots until the install has ended; the good ones show the gauge midway. The one
+            # nearest to half full is kept.
+            best, complaints, shots = None, [], 0
+            deadline = time.monotonic() + 120
+            while time.monotonic() < deadline:
+                client = installer.client_shot()
+                shots += 1
+                problems = gauge_complaints(client) or info_complaints(client, background)
+                if problems:
+                    complaints.append(problems)
+                elif best is None or abs(filled_columns(client) - 116) < abs(filled_columns(best) - 116):
+                    best = client
+                if shots % 4 == 0 and prefix.reg_query(GAME_KEY, "Date"):
+                    break  # the install is over
         if best is None:
             last = self.shot("no-good-shot")
             self.fail(f"none of {shots} screenshots showed the gauge midway with a file name; "

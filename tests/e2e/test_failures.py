@@ -8,7 +8,6 @@ import random
 import shutil
 import subprocess
 import time
-import unittest
 
 import game
 import harness
@@ -166,27 +165,25 @@ class SmallDriveTest(FailureTestCase):
 
 
 class CloseWhileBusyTest(FailureTestCase):
-    # The extraction on both cores unpacks this stored 720 MB game in about a second on an idle
-    # machine, so the closes arrive once the install is over, when a close is Exit. It needs a game
-    # that takes longer to unpack, as the install gets faster; until then it does not run.
-    @unittest.skip("the install ends before the closes are tried since the extraction runs on both cores")
     def test_alt_f4_during_the_extraction_leaves_the_window_up_until_the_installed_look(self):
-        # Big enough that the extraction outlasts the closes tried during it.
-        dist, _ = self.big_dist("dist", 720, files=6)
+        dist, _ = self.big_dist("dist", 600, files=6)
         prefix = self.fresh_prefix()
         installer = self.start_from(prefix, dist)
         layout = Layout(prefix)
-        installer.click(*INSTALL_BUTTON)
-        self.wait_unpacking(layout)
-        installer.key("alt+F4")
-        installer.key("alt+F4")
-        # The taskbar's close and a log-off meet the same refusal.
-        code, _ = prefix.probe("close", "--class", harness.WINDOW_CLASS)
-        self.assertEqual(code, 0, "no installer window to close after Alt+F4 during the extraction")
-        self.assertEqual(prefix.probe("query-end-session", "--class", harness.WINDOW_CLASS),
-                         (0, [{"answer": False}]), "a log-off during the extraction (refused: the sequence runs)")
-        time.sleep(0.5)
-        self.assertTrue(installer.running(), "the installer ended at a close during the extraction")
+        # Slowed, so that the extraction outlasts the closes tried during it: on both cores of an
+        # idle machine it is over in about a second.
+        with installer.slowed(pauses=0.28):
+            installer.click(*INSTALL_BUTTON)
+            self.wait_unpacking(layout)
+            installer.key("alt+F4")
+            installer.key("alt+F4")
+            # The taskbar's close and a log-off meet the same refusal.
+            code, _ = prefix.probe("close", "--class", harness.WINDOW_CLASS)
+            self.assertEqual(code, 0, "no installer window to close after Alt+F4 during the extraction")
+            self.assertEqual(prefix.probe("query-end-session", "--class", harness.WINDOW_CLASS),
+                             (0, [{"answer": False}]), "a log-off during the extraction (refused: the sequence runs)")
+            time.sleep(0.5)
+            self.assertTrue(installer.running(), "the installer ended at a close during the extraction")
         self.wait_record_complete(prefix, 300)
         self.assertTrue(installer.running(), "the installer ended before the install did")
         self.assert_shows(installer, "installed", "installed look after the refused closes")
@@ -205,9 +202,10 @@ class KilledRunTest(FailureTestCase):
         prefix = self.fresh_prefix()
         layout = Layout(prefix)
         installer = self.start_from(prefix, dist)
-        installer.click(*INSTALL_BUTTON)
-        self.wait_unpacking(layout)
-        installer.kill()
+        with installer.slowed():  # else the install may be over before the kill
+            installer.click(*INSTALL_BUTTON)
+            self.wait_unpacking(layout)
+            installer.kill()
         self.assertTrue(layout.unix(layout.install).exists(), "killed before anything was unpacked")
         self.assertEqual(prefix.reg_query(GAME_KEY, "Installed"), ("REG_DWORD", "0x0"),
                          "the record of the killed run")

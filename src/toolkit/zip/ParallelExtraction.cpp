@@ -1,15 +1,15 @@
 #include "toolkit/zip/ParallelExtraction.h"
 
 #include <algorithm>
-#include <deque>
 #include <utility>
 
 namespace qf {
 
 struct ParallelExtraction::Slot {
   std::size_t index = SIZE_MAX;  // the entry it holds now
-  // Reports not yet taken, as runs of equal sizes (a stored entry writes whole chunks).
-  std::deque<std::pair<std::uint64_t, std::uint32_t>> reports;
+  // Reports not yet taken, as runs of equal sizes (a stored entry writes whole chunks). A vector
+  // allocates nothing until a report comes, so a wide window of slots costs little.
+  std::vector<ReportRun> reports;
   bool done = false;
   EntryError error = EntryError::kNone;
   std::exception_ptr thrown;
@@ -98,7 +98,11 @@ void ParallelExtraction::Finish(std::size_t index, EntryError error, std::except
   slot.error = error;
   slot.thrown = std::move(thrown);
   if (slot.thrown || StopsExtraction(error)) stopAfter_ = std::min(stopAfter_, index);
-  if (index == readerAt_) readerWake_.notify_one();
+  // The reader takes finished entries in batches at its idle turns (every kIdle); it is woken only
+  // when waiting longer would hold up the workers or the end. Waking it for every entry would cost
+  // a switch of threads each, which is what a second core gains.
+  const bool last = index + 1 == archive_.entries.size() || index >= stopAfter_;
+  if (index == readerAt_ && (last || nextToPlan_ >= readerAt_ + kWindow / 2)) readerWake_.notify_one();
   workersWake_.notify_all();  // those waiting for this entry, and those to give up
 }
 
@@ -162,11 +166,13 @@ bool ParallelExtraction::Push(std::size_t index, std::uint64_t bytes) {
   } else {
     slot.reports.emplace_back(bytes, 1);
   }
-  if (index == readerAt_) readerWake_.notify_one();
+  if (index == readerAt_ && slot.reports.size() >= kMaxQueued / 2) readerWake_.notify_one();
   return true;
 }
 
 ParallelExtraction::Report ParallelExtraction::Next(std::size_t index, const std::function<void()>& idle) {
+  // Reports already taken from the entry's slot are handed out without the lock.
+  if (takenIndex_ == index && takenNext_ < taken_.size()) return TakeReport();
   std::unique_lock<std::mutex> lock(mutex_);
   if (readerAt_ != index) {
     readerAt_ = index;
@@ -175,12 +181,14 @@ ParallelExtraction::Report ParallelExtraction::Next(std::size_t index, const std
   Slot& slot = slots_[index % kWindow];
   for (;;) {
     if (slot.index == index && !slot.reports.empty()) {
-      auto& run = slot.reports.front();
-      Report report{false, run.first, EntryError::kNone};
+      // All of them at once: one turn of the lock for what the worker queued meanwhile.
       const bool wasFull = slot.reports.size() >= kMaxQueued;
-      if (--run.second == 0) slot.reports.pop_front();
+      taken_.clear();
+      taken_.swap(slot.reports);
+      takenNext_ = 0;
+      takenIndex_ = index;
       if (wasFull) workersWake_.notify_all();
-      return report;
+      return TakeReport();
     }
     if (slot.index == index && slot.done) {
       if (slot.thrown) std::rethrow_exception(slot.thrown);
@@ -192,6 +200,13 @@ ParallelExtraction::Report ParallelExtraction::Next(std::size_t index, const std
       lock.lock();
     }
   }
+}
+
+ParallelExtraction::Report ParallelExtraction::TakeReport() {
+  ReportRun& run = taken_[takenNext_];
+  const Report report{false, run.first, EntryError::kNone};
+  if (--run.second == 0) ++takenNext_;
+  return report;
 }
 
 }  // namespace qf

@@ -19,6 +19,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "toolkit/zip/ZipExtractor.h"
@@ -27,7 +28,7 @@ namespace qf {
 
 class ParallelExtraction {
  public:
-  static constexpr std::size_t kWindow = 256;
+  static constexpr std::size_t kWindow = 4096;
   static constexpr std::size_t kMaxQueued = 1024;
 
   struct Report {
@@ -54,12 +55,14 @@ class ParallelExtraction {
 
  private:
   struct Slot;
+  using ReportRun = std::pair<std::uint64_t, std::uint32_t>;  // `second` reports of `first` bytes
   void Stop();
   void Work(ZipExtractor& extractor);
   void RunEntry(ZipExtractor& extractor, std::unique_lock<std::mutex>& lock, std::size_t index);
   void Finish(std::size_t index, EntryError error, std::exception_ptr thrown);  // under the lock
   bool GivenUp(std::size_t index) const { return cancelled_ || index > stopAfter_; }
   bool Push(std::size_t index, std::uint64_t bytes);  // from a worker's `written`; false: give up
+  Report TakeReport();                                // the next of `taken_`; one is left
 
   FileSystem& files_;
   InputFile& archiveFile_;
@@ -83,6 +86,12 @@ class ParallelExtraction {
   };
   std::unordered_map<std::size_t, Using> running_;
   std::vector<std::thread> threads_;
+
+  // The reader's own: the reports of entry takenIndex_ it took from the slot, handed out from
+  // taken_[takenNext_] on.
+  std::vector<ReportRun> taken_;
+  std::size_t takenNext_ = 0;
+  std::size_t takenIndex_ = SIZE_MAX;
 };
 
 }  // namespace qf

@@ -1,0 +1,119 @@
+// wine_costs: what the calls an install makes cost under Wine, one kind at a time, to tell where
+// a whole install's time goes beside the engine's own figures (extract_wine).
+//
+//   wine_costs DIR [FILES] [KIB]     (a Windows path that exists; default 2000 files of 100 KiB)
+//
+// Prints one line per kind of call with its mean time in microseconds: a file's create, its write
+// (one call of KIB), its close, then one turn of the message loop with nothing queued (what the
+// installer does after every progress event) and one paint of a window of the installer's size
+// from a memory picture (what a gauge step costs). Removes the files it made.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+double Now() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+void Print(const char* what, double seconds, long long count) {
+  std::printf("%-26s %10.1f us  (%lld calls)\n", what, count > 0 ? seconds * 1e6 / count : 0.0, count);
+}
+
+void FileCalls(const std::wstring& dir, int files, std::size_t bytes) {
+  std::vector<char> data(bytes, 'q');
+  double create = 0, write = 0, close = 0;
+  for (int i = 0; i < files; ++i) {
+    const std::wstring path = dir + L"\\coste" + std::to_wstring(i) + L".dat";
+    double t = Now();
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    create += Now() - t;
+    if (file == INVALID_HANDLE_VALUE) {
+      std::fprintf(stderr, "cannot create %ls (%lu)\n", path.c_str(), GetLastError());
+      std::exit(1);
+    }
+    DWORD written = 0;
+    t = Now();
+    WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &written, nullptr);
+    write += Now() - t;
+    t = Now();
+    CloseHandle(file);
+    close += Now() - t;
+  }
+  Print("CreateFileW", create, files);
+  Print("WriteFile", write, files);
+  Print("CloseHandle", close, files);
+  for (int i = 0; i < files; ++i) DeleteFileW((dir + L"\\coste" + std::to_wstring(i) + L".dat").c_str());
+}
+
+HBITMAP gPicture;
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(memory, gPicture);
+    BitBlt(dc, 0, 0, 638, 342, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    EndPaint(window, &paint);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void WindowTurns(int turns) {
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = WindowProc;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = L"WineCosts";
+  RegisterClassW(&windowClass);
+  HWND window = CreateWindowExW(0, L"WineCosts", L"wine_costs", WS_POPUP | WS_VISIBLE, 0, 0, 638, 342, nullptr,
+                                nullptr, windowClass.hInstance, nullptr);
+  HDC screen = GetDC(window);
+  gPicture = CreateCompatibleBitmap(screen, 638, 342);
+  ReleaseDC(window, screen);
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+
+  double t = Now();
+  for (int i = 0; i < turns; ++i) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  }
+  Print("message turn, empty", Now() - t, turns);
+
+  t = Now();
+  for (int i = 0; i < turns; ++i) {
+    InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);
+  }
+  Print("paint of 638x342", Now() - t, turns);
+  DestroyWindow(window);
+  DeleteObject(gPicture);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 2 || argc > 4) {
+    std::fputs("usage: wine_costs DIR [FILES] [KIB]\n", stderr);
+    return 2;
+  }
+  const int files = argc > 2 ? _wtoi(argv[2]) : 2000;
+  const std::size_t kib = argc > 3 ? static_cast<std::size_t>(_wtoi(argv[3])) : 100;
+  FileCalls(argv[1], files, kib * 1024);
+  WindowTurns(2000);
+  return 0;
+}
