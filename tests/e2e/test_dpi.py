@@ -4,11 +4,11 @@ region against the stored mask scaled as the window scales it, and the screen ag
 picture set made for that scale (not a stretched 96-dpi window). The screens are kept in
 build/e2e-artifacts/dpi/ for docs/screenshots/."""
 
-import os
+import shutil
 
 import harness
 from display import own_display
-from game import INSTALL_BUTTON, GameTestCase
+from game import INSTALL_BUTTON, GameTestCase, write_tree, zip_folder
 from harness import TITLE, WINDOW_CLASS, WINDOW_SIZE
 
 KEPT = harness.ARTIFACTS / "dpi"
@@ -155,7 +155,7 @@ class WindowAtScaleTest(GameTestCase):
                     left, top, right, bottom = dialog["rect"]
                     boxes[dpi] = (right - left, bottom - top)
                     shot = self.shot(f"installing at {dpi} dpi")
-                    self.keep(shot.crop(*installer.geometry()), f"installing-{dpi * 100 // 96}.png")
+                    self.keep(shot.crop(*installer.geometry()), f"message-box-{dpi * 100 // 96}.png")
                     client = installer.client_shot(shot)
                     # The revealed gauge: one unit of frame scaled, the unfilled red inside it.
                     gl, gt, gr, gb = scaled_rect((295, 241, 530, 259), dpi)
@@ -172,3 +172,58 @@ class WindowAtScaleTest(GameTestCase):
             for i in (0, 1):
                 self.assertGreaterEqual(boxes[dpi][i] * 96, boxes[96][i] * dpi * 85 // 100,
                                         f"message box at {dpi} dpi {boxes[dpi]} against {boxes[96]} at 96")
+
+    def damaged_dist(self):
+        """A distribution whose archive has an entry that fails its CRC: the install stops midway in
+        its installing look, stage line shown, to say so, and waits for OK."""
+        dist, src = self.scratch / "damaged-dist", self.scratch / "damaged"
+        payload = bytes(range(256)) * 64
+        write_tree(src, {"quillfen.exe": b"MZ" + bytes(510), "datos/mapa.dat": payload})
+        dist.mkdir()
+        archive = zip_folder(src, dist / "quillfen.zip", store=True)
+        data = bytearray(archive.read_bytes())
+        at = data.index(payload)
+        data[at + 100] ^= 0xFF
+        archive.write_bytes(bytes(data))
+        shutil.copy2(harness.BIN / "quillfen-setup.exe", dist)
+        return dist
+
+    def test_stage_and_status_lines_keep_to_the_gauge(self):
+        dist = self.damaged_dist()
+        for dpi, suffix in SCALES:
+            with self.subTest(f"{dpi} dpi"), own_display(*SCREEN):
+                art = ScaledArtwork(dpi, suffix)
+                prefix = self.prefix_at(dpi, "lines")
+                installer = self.start_from(prefix, dist)
+                try:
+                    wx, wy, _, _ = installer.geometry()
+                    installer.click(scaled(INSTALL_BUTTON[0], dpi), scaled(INSTALL_BUTTON[1], dpi))
+                    dialog = installer.wait_dialog(60)
+                    self.assertIn("CRC", dialog["text"])
+                    code, rows = prefix.probe("accessible", "--title", TITLE, "--class", WINDOW_CLASS)
+                    self.assertEqual(code, 0)
+                    by_child = {r["child"]: r for r in rows if "child" in r}
+                    gauge, info, stage = by_child[4], by_child[7], by_child[8]
+                    for row in (gauge, info, stage):
+                        self.assertNotIn("invisible", row["states"], row["name"])
+                    client = installer.client_shot()
+                    # The places a screen reader reads: the stage line's box ends right above the
+                    # gauge, info's first row is the gauge's bottom frame row; both one unit in.
+                    self.assertEqual(gauge["rect"], [wx + scaled(295, dpi), wy + scaled(241, dpi),
+                                                     wx + scaled(530, dpi), wy + scaled(259, dpi)], "gauge")
+                    self.assertEqual(stage["rect"][3], gauge["rect"][1], "the stage line ends on the gauge's top")
+                    self.assertEqual(info["rect"][1], wy + scaled(258, dpi), "info starts on the bottom frame row")
+                    self.assertEqual((stage["rect"][0], info["rect"][0]), (wx + scaled(296, dpi),) * 2, "left edges")
+                    # On the screen: the stage line's letters reach its last rows and stop above the
+                    # gauge, whose top frame row stays black under them.
+                    left, right = stage["rect"][0] - wx, stage["rect"][2] - wx
+                    top = gauge["rect"][1] - wy
+                    lettered = [(x, y) for y in range(top - 3, top) for x in range(left, right)
+                                if client.pixel(x, y) != art.background.pixel(x, y)]
+                    self.assertGreater(len(lettered), 5, "letters in the stage line's last rows")
+                    frame = {client.pixel(x, top) for x in range(left, min(right, scaled(530, dpi)))}
+                    self.assertEqual(frame, {(0, 0, 0)}, "the gauge's top frame row under the stage line")
+                    self.keep(harness.screenshot().crop(wx, wy, *art.size), f"installing-{dpi * 100 // 96}.png")
+                    installer.press_ok()
+                finally:
+                    installer.kill()
