@@ -116,24 +116,42 @@ def fresh_prefix(path):
     return prefix
 
 
+# Our installer copies itself beside the game for Settings › Apps once the record is written, so
+# after the timed span; the NSIS peer writes no uninstaller. Neither counts as the game.
+SETUP_COPY = "quillfen-setup.exe"
+
+
 def tree_figures(folder):
     files = size = 0
     for base, _, names in os.walk(folder):
         for name in names:
+            if Path(base) == Path(folder) and name == SETUP_COPY:
+                continue
             files += 1
             size += os.path.getsize(os.path.join(base, name))
     return files, size
 
 
-def installed_figures(prefix):
-    """What the install left: game files and bytes, shortcuts, record values present."""
+def record_value(prefix, key, name, view):
+    """(type, data) of the value in that registry view ("/reg:32" or "/reg:64"), or None."""
+    code, out = prefix.wine("reg", "query", key, "/v", name, view, check=False)
+    for line in out.splitlines() if code == 0 else []:
+        parts = line.strip().split(None, 2)
+        if len(parts) >= 2 and parts[0].lower() == name.lower() and parts[1].startswith("REG_"):
+            return parts[1], parts[2] if len(parts) > 2 else ""
+    return None
+
+
+def installed_figures(prefix, view):
+    """What the install left: game files and bytes, shortcuts, record values present. Ours keeps the
+    record in the 32-bit registry view, the NSIS peer (a 64-bit installer) in the 64-bit one."""
     root = Path(prefix.path) / "drive_c"
     files, size = tree_figures(root / "Program Files" / "Tarnwick" / "Quillfen")
     users = root / "users"
     menu = users / "*" / "AppData" / "Roaming" / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "Tarnwick"
     links = glob.glob(str(menu / "Quillfen" / "*.lnk")) + glob.glob(str(menu / "Quillfen" / "*.url"))
     links += glob.glob(str(users / "*" / "Desktop" / "Quillfen.lnk"))
-    record = {key.split("\\")[-1] + "\\" + name: prefix.reg_query(key, name) for key, name in RECORD}
+    record = {key.split("\\")[-1] + "\\" + name: record_value(prefix, key, name, view) for key, name in RECORD}
     return {"files": files, "bytes": size, "links": len(links), "record": record}
 
 
@@ -153,7 +171,7 @@ def run_ours(prefix, dist, watch_exe, poll_ms, settle):
         start = time.perf_counter()
         subprocess.run(["xdotool", "mouseup", "1"], check=True)  # a click is over on the release
         done = watch.expect("installed", INSTALL_TIMEOUT, alive=installer.running)
-        figures = installed_figures(prefix)
+        figures = installed_figures(prefix, "/reg:32")
         return done - start, since(start, watch.marks), figures
     finally:
         installer.kill()
@@ -172,7 +190,7 @@ def run_nsis(prefix, exe, watch_exe, poll_ms, settle):
         if code != 0:
             raise BenchError(f"the NSIS installer exited with code {code}")
         watch.expect("installed", 10)
-        figures = installed_figures(prefix)
+        figures = installed_figures(prefix, "/reg:64")
         # All of it happened before the exit; a mark seen later is late by up to one poll.
         marks = {name: min(at, end) for name, at in watch.marks.items()}
         return end - start, since(start, dict(marks, exit=end)), figures
@@ -292,13 +310,16 @@ def main():
     for mark, what in phases:
         cells = ["%8.3f" % spans[n, mark] if spans[n, mark] is not None else "%8s" % "-" for n in ("ours", "nsis")]
         print("  %-50s %s" % (what, " ".join(cells)))
-    if "engine" in times and spans["ours", "temp-gone"] is not None:
+    # Ours unpacks into a temporary folder under %TEMP%, which the watcher does not see: its extraction
+    # is timed from "Installed" = 0 to the first shortcut (the folder's removal and one link included).
+    unpacking = [m["first-link"] - m["record-false"] for m in marks["ours"] if "first-link" in m and "record-false" in m]
+    if "engine" in times and unpacking:
         engine = statistics.median(times["engine"])
         events = marks["engine"][-1]["events"]
-        window = spans["ours", "temp-gone"] - engine
-        print(f"our archive component alone under Wine, no window: {engine:.3f} s; so the window's progress "
-              f"display adds {window:.3f} s to ours' extraction, {window / events * 1000:.2f} ms for each of "
-              f"its {events} progress events")
+        window = statistics.median(unpacking) - engine
+        print(f"ours from \"Installed\" = 0 to the first shortcut: {statistics.median(unpacking):.3f} s; our archive "
+              f"component alone under Wine, no window: {engine:.3f} s; so the window's progress display adds "
+              f"{window:.3f} s, {window / events * 1000:.2f} ms for each of its {events} progress events")
     for name in ("ours", "nsis"):
         print(f"record by {name}: " + ", ".join(f"{value}={got[1] if got else None}"
                                                  for value, got in figures[name]["record"].items()))

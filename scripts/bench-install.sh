@@ -82,6 +82,6 @@ if ((profile)); then
   qf_fresh_prefix "$costs"
   qf_on_exit "qf_stop_prefix '$costs'; rm -rf '$costs'"
   mkdir -p "$costs/drive_c/costs"
-  echo "the cost of each kind of call under Wine (a fresh prefix; files of 100 KiB, the game's mean):"
-  WINEPREFIX=$costs "$WINE" "$build/wine_costs.exe" 'C:\costs' 2000 100
+  echo "the cost of each kind of call under Wine (a fresh prefix; 2000 files of 100 KiB in folders of 20, the game's means):"
+  WINEPREFIX=$costs "$WINE" "$build/wine_costs.exe" 'C:\costs' 2000 100 20
 fi

@@ -5,7 +5,7 @@
 #   asan   the same unit tests built with ASan + UBSan (ctest --preset asan)
 #   wine   the Win32 adapters against Wine's real registry, files and shell (ctest --preset win64)
 #   fuzz   the fuzz targets' smoke run (scripts/fuzz.sh, when present)
-#   bench  the extraction benchmark at its small size (scripts/bench-extract.sh, when present)
+#   bench  the extraction and install benchmarks at their small sizes (scripts/bench-*.sh)
 #   sign   a signed distribution made with a throw-away certificate, verified (scripts/sign-check.sh)
 #   e2e    the real installer under Wine + Xvfb, driven with the mouse (tests/e2e/run_e2e.py)
 # Exits 1 when any test failed. Logs: build/test-logs/; screenshots of failing end-to-end tests:
@@ -122,7 +122,9 @@ if wants fuzz && [[ -f scripts/fuzz.sh ]]; then
 fi
 
 if wants bench && [[ -f scripts/bench-extract.sh ]]; then
-  run_layer bench 15m bash scripts/bench-extract.sh --size 5 --runs 1
+  # The install benchmark reuses the win64 build made above and runs one small install each way.
+  run_layer bench 20m bash -c 'scripts/bench-extract.sh --size 5 --runs 1 &&
+    QF_BENCH_INSTALL_WIN64=build/win64 scripts/bench-install.sh --small --profile'
 fi
 
 if wants sign && [[ -f scripts/sign-check.sh ]]; then

@@ -1,14 +1,17 @@
 // wine_costs: what the calls an install makes cost under Wine, one kind at a time, to tell where
 // a whole install's time goes beside the engine's own figures (extract_wine).
 //
-//   wine_costs DIR [FILES] [KIB]     (a Windows path that exists; default 2000 files of 100 KiB)
+//   wine_costs DIR [FILES] [KIB] [PER_FOLDER]
 //
-// Prints one line per kind of call with its mean time in microseconds: a file's create, its write
-// (one call of KIB), its close, then one turn of the message loop with nothing queued (what the
+// DIR is a Windows path that exists; the defaults, 2000 files of 100 KiB in folders of 20, are the
+// benchmark game's means (Wine looks a new name up in the whole folder, so its size matters).
+// Prints one line per kind of call with its mean time in microseconds: a folder's create, a file's
+// create, its write (one call of KIB), its close, then one turn of the message loop with nothing queued (what the
 // installer does after every progress event) and one paint of a window of the installer's size
 // from a memory picture (what a gauge step costs). Removes the files it made.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -31,16 +34,24 @@ void Print(const char* what, double seconds, long long count) {
   std::printf("%-26s %10.1f us  (%lld calls)\n", what, count > 0 ? seconds * 1e6 / count : 0.0, count);
 }
 
-void FileCalls(const std::wstring& dir, int files, std::size_t bytes) {
+void FileCalls(const std::wstring& dir, int files, std::size_t bytes, int perFolder) {
   std::vector<char> data(bytes, 'q');
-  double create = 0, write = 0, close = 0;
+  std::vector<std::wstring> paths, folders;
+  double folder = 0, create = 0, write = 0, close = 0;
   for (int i = 0; i < files; ++i) {
-    const std::wstring path = dir + L"\\coste" + std::to_wstring(i) + L".dat";
+    if (i % perFolder == 0) {
+      folders.push_back(dir + L"\\carpeta" + std::to_wstring(i / perFolder));
+      const double t = Now();
+      CreateDirectoryW(folders.back().c_str(), nullptr);
+      folder += Now() - t;
+    }
+    paths.push_back(folders.back() + L"\\coste" + std::to_wstring(i) + L".dat");
     double t = Now();
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(paths.back().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     create += Now() - t;
     if (file == INVALID_HANDLE_VALUE) {
-      std::fprintf(stderr, "cannot create %ls (%lu)\n", path.c_str(), GetLastError());
+      std::fprintf(stderr, "cannot create %ls (%lu)\n", paths.back().c_str(), GetLastError());
       std::exit(1);
     }
     DWORD written = 0;
@@ -51,10 +62,12 @@ void FileCalls(const std::wstring& dir, int files, std::size_t bytes) {
     CloseHandle(file);
     close += Now() - t;
   }
+  Print("CreateDirectoryW", folder, static_cast<long long>(folders.size()));
   Print("CreateFileW", create, files);
   Print("WriteFile", write, files);
   Print("CloseHandle", close, files);
-  for (int i = 0; i < files; ++i) DeleteFileW((dir + L"\\coste" + std::to_wstring(i) + L".dat").c_str());
+  for (const std::wstring& path : paths) DeleteFileW(path.c_str());
+  for (const std::wstring& path : folders) RemoveDirectoryW(path.c_str());
 }
 
 HBITMAP gPicture;
@@ -107,13 +120,14 @@ void WindowTurns(int turns) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc < 2 || argc > 4) {
-    std::fputs("usage: wine_costs DIR [FILES] [KIB]\n", stderr);
+  if (argc < 2 || argc > 5) {
+    std::fputs("usage: wine_costs DIR [FILES] [KIB] [PER_FOLDER]\n", stderr);
     return 2;
   }
   const int files = argc > 2 ? _wtoi(argv[2]) : 2000;
   const std::size_t kib = argc > 3 ? static_cast<std::size_t>(_wtoi(argv[3])) : 100;
-  FileCalls(argv[1], files, kib * 1024);
+  const int perFolder = argc > 4 ? std::max(1, _wtoi(argv[4])) : 20;
+  FileCalls(argv[1], files, kib * 1024, perFolder);
   WindowTurns(2000);
   return 0;
 }

@@ -68,7 +68,7 @@ TEST_F(FilesTest, WritesOfEverySizeLandInOrderAndReadBackAtAnyOffset) {
   const std::uint64_t size = expected.size();
   const Read reads[] = {{0, 16, true},      {kBuffer - 3, 9, true}, {size - 22, 22, true},
                         {size, 0, true},    {size - 21, 22, false}, {size + 10, 1, false},
-                        {5, size - 5, true}};
+                        {5, static_cast<std::size_t>(size - 5), true}};
   for (const auto& read : reads) {
     std::string got(read.count, '\0');
     EXPECT_EQ(in->ReadAt(read.offset, got.data(), got.size()), read.ok) << read.offset << "+" << read.count;
