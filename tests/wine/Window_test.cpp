@@ -195,6 +195,9 @@ TEST_F(WindowTest, ReLaysItselfForTheDpiOfAnotherMonitor) {
     int installPicture;  // the set's picture drawn at Install's place; 0: one scaled from a larger set
   };
   const Case cases[] = {{144, IDB_INSTALAR_150}, {192, IDB_INSTALAR_200}, {120, 0}, {96, IDB_INSTALAR}};
+  // The focus mark shows round Install, so its ring is painted at every scale too.
+  form_->SetKeyboardCuesAlways(true);
+  form_->SetWindowFocused(true);
   for (const Case& c : cases) {
     const std::string name = std::to_string(c.dpi) + " dpi";
     SIZE size{};
@@ -220,6 +223,12 @@ TEST_F(WindowTest, ReLaysItselfForTheDpiOfAnotherMonitor) {
     const Rect install = ScaleRect(form_->live.BoundsRect(), c.dpi);
     Canvas window(size.cx, size.cy);
     SendMessageW(window_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(window.Dc()), PRF_CLIENT);
+    // The mark: one unit outside the button, as wide as that unit is at the scale.
+    const Rect ring = ScaleRect(FocusMarkRect(form_->live.BoundsRect()), c.dpi);
+    const int middle = install.top + install.height / 2;
+    for (int x = ring.left; x < install.left; ++x)
+      EXPECT_EQ(window.At(x, middle), (Color{255, 198, 0})) << name << ": focus mark at x " << x;
+    EXPECT_NE(window.At(install.left, middle), (Color{255, 198, 0})) << name << ": the picture starts";
     if (c.installPicture) {
       gdi::Bitmap picture(LoadPicture(c.installPicture));
       ASSERT_TRUE(picture) << name;
