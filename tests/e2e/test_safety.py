@@ -6,12 +6,11 @@ link to an outside folder. Each case runs the real .exe in a prefix of its own."
 import json
 import os
 import shutil
-import unittest
 from pathlib import Path
 
 import game
 import harness
-from game import GAME_TREE, UNINSTALL_BUTTON, GameTestCase, Layout, tree_differences
+from game import GAME_TREE, INSTALL_BUTTON, UNINSTALL_BUTTON, GameTestCase, Layout, tree_differences
 from harness import GAME_KEY
 
 UNINSTALLED = "El juego ha sido desinstalado"
@@ -149,11 +148,8 @@ class PlantedDllTest(SafetyTestCase):
 
 
 class FolderLinkTest(SafetyTestCase):
-    @unittest.skip("Wine 8 removes no Unix directory symlink through any Win32 call (RemoveDirectoryW, "
-                   "DeleteFileW, delete by handle, FSCTL_DELETE_REPARSE_POINT), and opens the folder it "
-                   "points at even when asked for the link; the adapter removes a link only through a "
-                   "handle on the link itself, as Windows gives one. Here the link stays and, until the "
-                   "extraction refuses to enter links, the game's files go through it")
+    THROUGH_LINK = "Error Msg: Una carpeta de la ruta es un enlace o una unión, no se escribe a través de ella en la entrada: "
+
     def test_a_folder_link_of_the_earlier_installation_is_not_written_through(self):
         archive, reference = self.game_archive()
         dist = self.make_dist("dist", archive)
@@ -166,15 +162,36 @@ class FolderLinkTest(SafetyTestCase):
         outside = Path(prefix.path) / "drive_c" / "fuera"
         outside.mkdir()
         (outside / "mío.txt").write_bytes(b"mine\n")
-        shutil.rmtree(installed / "datos" / "niveles")
-        os.symlink(outside, installed / "datos" / "niveles")
+        link = installed / "datos" / "niveles"
+        shutil.rmtree(link)
+        os.symlink(outside, link)
         prefix.reg_delete_key(GAME_KEY)  # with the record gone the installer offers Install again
 
         installer = self.start_from(prefix, dist)
-        self.install(installer)
+        installer.click(*INSTALL_BUTTON)
+        messages = []
+        while True:
+            try:
+                dialog = installer.wait_dialog(timeout=15)
+            except harness.HarnessError:
+                break
+            messages.append(dialog["text"])
+            installer.press_ok()
+            prefix.probe("gone", "--hwnd", dialog["hwnd"], "--timeout", 10000, timeout=40)
         self.assertEqual(tree_files(outside), ["mío.txt"], "the outside folder was written to")
         self.assertEqual((outside / "mío.txt").read_bytes(), b"mine\n")
-        self.assertFalse((installed / "datos" / "niveles").is_symlink(), "the link is left")
-        # Beside the game, the installer keeps its own copy for Settings › Apps.
-        self.assertEqual(tree_differences(reference, installed), ["extra file " + game.SETUP_COPY_NAME],
-                         "installed tree against unzip's")
+        if link.is_symlink():
+            # Wine 8 removes no Unix directory link through any Win32 call (RemoveDirectoryW,
+            # DeleteFileW, delete by handle, FSCTL_DELETE_REPARSE_POINT), so the clean-up leaves it;
+            # the extraction then refuses to write through it and the install stops, told.
+            self.assertTrue(messages and messages[0] == self.THROUGH_LINK + "datos\\niveles\\",
+                            f"the messages shown: {messages}")
+            self.assert_shows(installer, "not-installed", "Install offered again after the refusal")
+            self.assertEqual(prefix.reg_query(GAME_KEY, "Installed"), ("REG_DWORD", "0x0"))
+        else:
+            # Where the system removes the link with the earlier installation, the game installs whole.
+            self.assertEqual(messages, [], "messages during the install")
+            self.wait_record_complete(prefix, 120)
+            self.assertEqual(tree_differences(reference, installed), ["extra file " + game.SETUP_COPY_NAME],
+                             "installed tree against unzip's")
+        self.exit_installer(installer)
