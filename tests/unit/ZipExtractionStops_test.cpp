@@ -1,6 +1,7 @@
 // The archive component where an entry meets something worse than its own fault: a link on its way,
 // data shared with another entry, a full disk, a folder that takes no writes, an exception thrown
-// inside. Each case runs with one worker and with several: the events are the same.
+// inside. Each case runs with one worker and with several: the events are the same, except which entry
+// meets a full disk first when several write at once.
 
 #include <gtest/gtest.h>
 
@@ -204,19 +205,28 @@ TEST(ZipExtractionStops, AFullDiskStopsOnceWhileABadCrcGoesOn) {
     Extraction run(workers);
     run.fs.FillDiskAfter(3 + 3 + 500 * 1024);  // full inside grande.bin
     EXPECT_FALSE(run.Extract(zip)) << workers;
-    const std::vector<std::string> expected = {
-        Message(7, texts::kZipEntryCrcMismatch, "malo.txt"),
-        Message(16, texts::kZipStopDiskFull, "grande.bin"),
-    };
-    EXPECT_EQ(run.messages, expected) << workers;
     EXPECT_TRUE(run.ui.messages.empty()) << workers << ": the window's handler shows them";
-    EXPECT_EQ(run.fs.Content(kBase + "\\a.txt"), "uno") << workers;
-    EXPECT_EQ(run.fs.Content(kBase + "\\b.txt"), "dos") << workers << ": the bad CRC did not stop it";
     EXPECT_FALSE(run.fs.Exists(kBase + "\\malo.txt")) << workers;
     EXPECT_FALSE(run.fs.Exists(kBase + "\\grande.bin")) << workers << ": the partial file is removed";
     if (workers == 1) {
+      const std::vector<std::string> expected = {
+          Message(7, texts::kZipEntryCrcMismatch, "malo.txt"),
+          Message(16, texts::kZipStopDiskFull, "grande.bin"),
+      };
+      EXPECT_EQ(run.messages, expected);
+      EXPECT_EQ(run.fs.Content(kBase + "\\a.txt"), "uno");
+      EXPECT_EQ(run.fs.Content(kBase + "\\b.txt"), "dos") << "the bad CRC did not stop it";
       EXPECT_FALSE(run.fs.Exists(kBase + "\\c.txt")) << "nothing after the stop";
       EXPECT_FALSE(run.fs.Exists(kBase + "\\d")) << "nothing after the stop";
+    } else {
+      // Which entry meets the full disk first depends on how the workers' writes interleave (a
+      // slow worker's three bytes may come after grande.bin's 500 KiB); the disk stops it once.
+      const std::string stop = "16 " + std::string(texts::kZipStopDiskFull);
+      const auto stops = std::count_if(run.messages.begin(), run.messages.end(),
+                                       [&](const std::string& m) { return m.rfind(stop, 0) == 0; });
+      EXPECT_EQ(stops, 1) << workers << ": " << ::testing::PrintToString(run.messages);
+      EXPECT_TRUE(!run.messages.empty() && run.messages.back().rfind(stop, 0) == 0)
+          << workers << ": the stop's message comes last";
     }
     EXPECT_TRUE(run.ended && run.done == run.total) << workers;
     EXPECT_EQ(run.fs.OpenFiles(), 0) << workers;
