@@ -256,6 +256,14 @@ def resource_file(resource_id):
     return path if path.exists() else None
 
 
+def resource_picture(resource_id):
+    """The picture the .rc names for a resource id, loaded; a missing one fails the test."""
+    path = resource_file(resource_id)
+    if path is None:
+        raise AssertionError(f"resources/quillfen-setup.rc names no existing file for {resource_id}")
+    return load_bmp(path)
+
+
 def load_mask(path):
     """The stored window region: (bounding box, list of rectangles), each (left, top, right, bottom)."""
     data = Path(path).read_bytes()

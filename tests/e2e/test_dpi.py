@@ -29,22 +29,15 @@ def scaled_rect(rect, dpi):
     return tuple(scaled(v, dpi) for v in rect)
 
 
-def picture(resource_id):
-    path = harness.resource_file(resource_id)
-    if path is None:
-        raise AssertionError(f"resources/quillfen-setup.rc names no existing file for {resource_id}")
-    return harness.load_bmp(path)
-
-
 class ScaledArtwork:
     """The set made for a dpi, and the stored mask scaled to it."""
 
     def __init__(self, dpi, suffix):
         self.dpi = dpi
         self.size = (scaled(WINDOW_SIZE[0], dpi), scaled(WINDOW_SIZE[1], dpi))
-        self.background = picture("IDB_BACKGROUND" + suffix)
-        self.install = picture("IDB_INSTALAR" + suffix)
-        self.exit = picture("IDB_SALIR" + suffix)
+        self.background = harness.resource_picture("IDB_BACKGROUND" + suffix)
+        self.install = harness.resource_picture("IDB_INSTALAR" + suffix)
+        self.exit = harness.resource_picture("IDB_SALIR" + suffix)
         bbox, rects = harness.load_mask(harness.resource_file("IDR_MASK2"))
         self.bbox = scaled_rect(bbox, dpi)
         self.rects = [scaled_rect(r, dpi) for r in rects]

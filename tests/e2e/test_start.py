@@ -13,13 +13,6 @@ EXIT_MIDDLE = (329, 136)
 ELEMENT_AREAS = [(231, 80, 148, 32), (304, 120, 50, 33), (295, 241, 235, 18), (296, 228, 342, 43)]
 
 
-def _bmp(resource_id):
-    path = harness.resource_file(resource_id)
-    if path is None:
-        raise AssertionError(f"resources/quillfen-setup.rc names no existing file for {resource_id}")
-    return harness.load_bmp(path)
-
-
 class Artwork:
     """The committed pictures and mask, and what the window must look like made from them."""
 
@@ -33,8 +26,9 @@ class Artwork:
 
     def __init__(self):
         w, h = WINDOW_SIZE
-        self.background = _bmp("IDB_BACKGROUND")
-        self.buttons = {name: _bmp(f"IDB_{name.upper()}") for name in ("instalar", "desinstalar", "salir")}
+        self.background = harness.resource_picture("IDB_BACKGROUND")
+        self.buttons = {name: harness.resource_picture(f"IDB_{name.upper()}")
+                        for name in ("instalar", "desinstalar", "salir")}
         self.bbox, self.rects = harness.load_mask(harness.resource_file("IDR_MASK2"))
         self.inside = bytearray(w * h)
         for left, top, right, bottom in self.rects:
