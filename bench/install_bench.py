@@ -132,16 +132,6 @@ def tree_figures(folder):
     return files, size
 
 
-def record_value(prefix, key, name, view):
-    """(type, data) of the value in that registry view ("/reg:32" or "/reg:64"), or None."""
-    code, out = prefix.wine("reg", "query", key, "/v", name, view, check=False)
-    for line in out.splitlines() if code == 0 else []:
-        parts = line.strip().split(None, 2)
-        if len(parts) >= 2 and parts[0].lower() == name.lower() and parts[1].startswith("REG_"):
-            return parts[1], parts[2] if len(parts) > 2 else ""
-    return None
-
-
 def installed_figures(prefix, view):
     """What the install left: game files and bytes, shortcuts, record values present. Ours keeps the
     record in the 32-bit registry view, the NSIS peer (a 64-bit installer) in the 64-bit one."""
@@ -151,7 +141,7 @@ def installed_figures(prefix, view):
     menu = users / "*" / "AppData" / "Roaming" / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "Tarnwick"
     links = glob.glob(str(menu / "Quillfen" / "*.lnk")) + glob.glob(str(menu / "Quillfen" / "*.url"))
     links += glob.glob(str(users / "*" / "Desktop" / "Quillfen.lnk"))
-    record = {key.split("\\")[-1] + "\\" + name: record_value(prefix, key, name, view) for key, name in RECORD}
+    record = {key.split("\\")[-1] + "\\" + name: prefix.reg_query(key, name, view) for key, name in RECORD}
     return {"files": files, "bytes": size, "links": len(links), "record": record}
 
 

@@ -67,28 +67,6 @@ RegionView ScaleRegion(const RegionView& region, int dpi) {
   return scaled;
 }
 
-std::vector<std::uint8_t> RegionBytes(const RegionView& region) {
-  std::vector<std::uint8_t> bytes;
-  const auto count = static_cast<std::uint32_t>(region.rects.size());
-  bytes.reserve(32 + 16 * region.rects.size());
-  auto put = [&bytes](std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
-  };
-  auto putRect = [&put](const RegionRect& rect) {
-    put(static_cast<std::uint32_t>(rect.left));
-    put(static_cast<std::uint32_t>(rect.top));
-    put(static_cast<std::uint32_t>(rect.right));
-    put(static_cast<std::uint32_t>(rect.bottom));
-  };
-  put(32);  // dwSize
-  put(1);   // RDH_RECTANGLES
-  put(count);
-  put(16 * count);
-  putRect(region.bounds);
-  for (const RegionRect& rect : region.rects) putRect(rect);
-  return bytes;
-}
-
 int PictureSetFor(int dpi) {
   for (const int set : kPictureSetDpis)
     if (set >= dpi) return set;

@@ -40,8 +40,6 @@ GaugeLayout ScaleGauge(const Rect& bounds, int percent, int dpi);
 // The stored mask's rectangles with their edges scaled, in the same banded order; rectangles that
 // come out empty are left out, and the bounding box is that of what remains.
 RegionView ScaleRegion(const RegionView& region, int dpi);
-// RGNDATA bytes for ExtCreateRegion (header and rectangles, little-endian), of a region view.
-std::vector<std::uint8_t> RegionBytes(const RegionView& region);
 
 // The picture sets the program carries, by the dpi they are drawn for.
 constexpr int kPictureSetDpis[] = {96, 144, 192};

@@ -43,6 +43,28 @@ std::optional<RegionView> ParseMask(const std::uint8_t* blob, std::size_t size) 
   return view;
 }
 
+std::vector<std::uint8_t> RegionBytes(const RegionView& region) {
+  std::vector<std::uint8_t> bytes;
+  const auto count = static_cast<std::uint32_t>(region.rects.size());
+  bytes.reserve(kHeaderSize + kRectSize * region.rects.size());
+  auto put = [&bytes](std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+  };
+  auto putRect = [&put](const RegionRect& rect) {
+    put(static_cast<std::uint32_t>(rect.left));
+    put(static_cast<std::uint32_t>(rect.top));
+    put(static_cast<std::uint32_t>(rect.right));
+    put(static_cast<std::uint32_t>(rect.bottom));
+  };
+  put(kHeaderSize);
+  put(kRectanglesType);
+  put(count);
+  put(kRectSize * count);
+  putRect(region.bounds);
+  for (const RegionRect& rect : region.rects) putRect(rect);
+  return bytes;
+}
+
 std::optional<std::vector<std::uint8_t>> RegionBytesFromMask(const std::uint8_t* blob, std::size_t size) {
   if (!ParseMask(blob, size)) return std::nullopt;
   const std::uint8_t* data = blob + kCountSize;

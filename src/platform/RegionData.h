@@ -33,6 +33,10 @@ struct RegionView {
 // rectangles are well-formed (an empty region). Never reads outside blob[0, size).
 std::optional<RegionView> ParseMask(const std::uint8_t* blob, std::size_t size);
 
+// The RGNDATA bytes for ExtCreateRegion of a region: the header above (with the view's bounding
+// box) and its rectangles.
+std::vector<std::uint8_t> RegionBytes(const RegionView& region);
+
 // The N bytes of RGNDATA for ExtCreateRegion (size N), under the same rules as ParseMask.
 std::optional<std::vector<std::uint8_t>> RegionBytesFromMask(const std::uint8_t* blob, std::size_t size);
 

@@ -80,12 +80,12 @@ void AccessibleForm::Disconnect() {
 
 AccessibleForm::Target AccessibleForm::Look(const VARIANT& child) const {
   Target target;
-  if (!form_) return {RPC_E_DISCONNECTED};
-  if (child.vt != VT_I4) return {E_INVALIDARG};
+  if (!form_) return {RPC_E_DISCONNECTED, false, {}};
+  if (child.vt != VT_I4) return {E_INVALIDARG, false, {}};
   target.self = child.lVal == CHILDID_SELF;
   if (target.self) return target;
   const std::vector<AccessibleElement> elements = form_->AccessibleElements();
-  if (child.lVal < 1 || child.lVal > static_cast<long>(elements.size())) return {E_INVALIDARG};
+  if (child.lVal < 1 || child.lVal > static_cast<long>(elements.size())) return {E_INVALIDARG, false, {}};
   target.element = elements[static_cast<std::size_t>(child.lVal - 1)];
   return target;
 }

@@ -144,9 +144,12 @@ class Prefix:
     def reg_delete_key(self, key):
         self.wine("reg", "delete", key, "/f", *reg_view_args(key), check=False)
 
-    def reg_query(self, key, name):
-        """(type, data) of the value as reg.exe prints it, or None when the key or value is missing."""
-        code, out = self.wine("reg", "query", key, "/v", name, *reg_view_args(key), check=False)
+    def reg_query(self, key, name, view=None):
+        """(type, data) of the value as reg.exe prints it, or None when the key or value is missing.
+        The registry view is the one the installer uses for that key, unless `view` ("/reg:32",
+        "/reg:64") says otherwise."""
+        code, out = self.wine("reg", "query", key, "/v", name, *([view] if view else reg_view_args(key)),
+                              check=False)
         if code != 0:
             return None
         for line in out.splitlines():

@@ -148,7 +148,8 @@ class PlantedDllTest(SafetyTestCase):
 
 
 class FolderLinkTest(SafetyTestCase):
-    THROUGH_LINK = "Error Msg: Una carpeta de la ruta es un enlace o una unión, no se escribe a través de ella en la entrada: "
+    THROUGH_LINK = ("Error Msg: Una carpeta de la ruta es un enlace o una unión, no se escribe a través de ella "
+                    "en la entrada: ")
 
     def test_a_folder_link_of_the_earlier_installation_is_not_written_through(self):
         archive, reference = self.game_archive()
