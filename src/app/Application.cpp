@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/PathText.h"
 #include "platform/Platform.h"
 #include "setup/LogTexts.h"
 #include "setup/Relaunch.h"
@@ -68,11 +69,6 @@ namespace {
 constexpr const wchar_t* kInstanceMutexName = L"Local\\Tarnwick.Quillfen.Setup";
 
 std::string CommandLineText() { return Narrow(GetCommandLineW()); }
-
-std::string FileNameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The program under the log: one instance, the hand-over from the game's folder, the window,
 // and the temporary copy's removal at its end.

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "platform/PathText.h"
 #include "setup/ExtractionTempFolder.h"
 #include "setup/GameFolderGuard.h"
 #include "setup/LogTexts.h"
@@ -16,12 +17,6 @@ namespace qf {
 
 namespace {
 
-// The folder of the running program, with its trailing backslash.
-std::string FolderOf(const std::string& fileName) {
-  const auto slash = fileName.find_last_of("\\/");
-  return slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
-}
-
 bool IsFile(FileSystem& files, const std::string& path) {
   const std::uint32_t attributes = files.Attributes(path);
   return attributes != kInvalidAttributes && !IsFolderAttributes(attributes);
@@ -36,7 +31,8 @@ struct Shortcut {
 void TForm1::imgInstalar1Click(TControl&) {
   SetBusyReason(texts::kBusyInstalling);
   ScopeExit idle([this] { SetBusyReason(""); });
-  const std::string exeFolder = FolderOf(platform_.exeFileName);
+  // The folder of the running program, with its trailing backslash.
+  const std::string exeFolder = FolderWithSeparatorOf(platform_.exeFileName);
   EnterInstallBusyLook();
   RevealGauge();
   ShowInfoLabel();

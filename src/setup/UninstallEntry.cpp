@@ -1,11 +1,11 @@
 #include "setup/UninstallEntry.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
+#include "platform/PathText.h"
 #include "setup/LogTexts.h"
 #include "setup/RecordKeys.h"
 #include "setup/Settings.h"
@@ -14,12 +14,6 @@
 namespace qf {
 
 namespace {
-
-bool SamePath(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 // Settings shows the size in KB; what does not fit a DWORD is shown as the most it can say.
 std::uint32_t Kilobytes(std::int64_t bytes) {
