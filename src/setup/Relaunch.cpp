@@ -4,9 +4,7 @@
 #include <cctype>
 
 #include "platform/PathText.h"
-#include "setup/RecordKeys.h"
 #include "setup/UninstallEntry.h"
-#include "toolkit/TRegistry.h"
 
 namespace qf {
 
@@ -15,17 +13,6 @@ namespace {
 constexpr const char* kCopyFolderPrefix = "Quillfen-setup-";
 
 }  // namespace
-
-std::string RecordedGameFolder(RegistryApi& api) {
-  TRegistry registry(api);
-  registry.SetRootKey(kGameKeyRoot);
-  if (!registry.OpenKey(keys::kGame, false)) return {};
-  try {
-    return registry.ReadString("Path");
-  } catch (...) {
-    return {};  // not a text: no folder to compare with
-  }
-}
 
 bool RunsInsideGameFolder(const std::string& exeFileName, const std::string& gameFolder) {
   return IsAtOrBelow(FolderOf(ComparablePath(exeFileName)), gameFolder);
