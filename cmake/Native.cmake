@@ -23,6 +23,7 @@ set(QF_UNIT_SOURCES
   tests/unit/ExtractionTempFolder_test.cpp
   tests/unit/FakeRegistry_test.cpp
   tests/unit/FileSystemContract_test.cpp
+  tests/unit/FolderTree_test.cpp
   tests/unit/GameFolderGuard_test.cpp
   tests/unit/InstallReport_test.cpp
   tests/unit/InstallSequence_test.cpp

@@ -125,7 +125,7 @@ int RunLogged(HINSTANCE instance, Log& log) noexcept {
 
 int RunApplication(HINSTANCE instance) noexcept {
   try {
-    FileLog log(UserTempFolder() + "\\" + kLogFileName);
+    FileLog log(JoinPath(UserTempFolder(), kLogFileName));
     log.Write(logtexts::Started(CommandLineText()));
     const int exitCode = RunLogged(instance, log);
     log.Write(logtexts::Ended(exitCode));

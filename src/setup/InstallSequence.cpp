@@ -105,7 +105,6 @@ bool TForm1::UnpackGame(const std::string& archive, const std::string& installFo
       platform_.files.SetCurrentFolder(currentFolder);
       DeleteFolder(platform_.files, platform_.ui, tempFolder);
     });
-    ZipMaster1.TempDir = tempFolder;
     ZipMaster1.SetZipFilename(archive);
     ZipMaster1.ExtrBaseDir = installFolder;
     extracted = ZipMaster1.RunExtraction();

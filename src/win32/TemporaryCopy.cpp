@@ -14,15 +14,6 @@ std::wstring WideFolderOf(const std::string& path) { return Widen(FolderOf(path)
 
 }  // namespace
 
-std::string UserTempFolder() {
-  wchar_t buffer[MAX_PATH + 1];
-  const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
-  if (length == 0 || length > MAX_PATH) return {};
-  std::wstring folder(buffer, length);
-  while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
-  return Narrow(folder);
-}
-
 bool StartCopy(const std::string& exeFileName, const std::string& copyFile) {
   const std::wstring copy = Widen(copyFile);
   const std::wstring folder = WideFolderOf(copyFile);
