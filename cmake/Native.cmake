@@ -27,6 +27,7 @@ set(QF_UNIT_SOURCES
   tests/unit/GameFolderGuard_test.cpp
   tests/unit/InstallReport_test.cpp
   tests/unit/InstallSequence_test.cpp
+  tests/unit/InstallationRecord_test.cpp
   tests/unit/PathText_test.cpp
   tests/unit/ProgressPosition_test.cpp
   tests/unit/RegionData_test.cpp
