@@ -62,8 +62,10 @@ LONG MsaaState(const AccessibleElement& element, bool windowFocused) {
 
 AccessibleForm::AccessibleForm(HWND window, FormView& form, const int& dpi)
     : window_(window), form_(&form), dpi_(&dpi) {
-  if (FAILED(CreateStdAccessible(window, OBJID_CLIENT, __uuidof(IAccessible), reinterpret_cast<void**>(&standard_))))
-    standard_ = nullptr;
+  // Taken only on success: a failed call's out-pointer is not trusted to be null.
+  IAccessible* standard = nullptr;
+  if (SUCCEEDED(CreateStdAccessible(window, OBJID_CLIENT, __uuidof(IAccessible), reinterpret_cast<void**>(&standard))))
+    standard_ = ComPtr<IAccessible>(standard);
 }
 
 AccessibleForm::~AccessibleForm() { Disconnect(); }
@@ -72,10 +74,7 @@ void AccessibleForm::Disconnect() {
   form_ = nullptr;
   dpi_ = nullptr;
   window_ = nullptr;
-  if (standard_) {
-    standard_->Release();
-    standard_ = nullptr;
-  }
+  standard_.Reset();
 }
 
 AccessibleForm::Target AccessibleForm::Look(const VARIANT& child) const {
