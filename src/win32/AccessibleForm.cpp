@@ -11,9 +11,6 @@ namespace qf {
 
 namespace {
 
-// The default action of a push button, as the system's Spanish button names it.
-constexpr const wchar_t* kPressAction = L"Presionar";
-
 HRESULT Text(const std::wstring& text, BSTR* out) {
   if (!out) return E_POINTER;
   *out = nullptr;
@@ -245,7 +242,7 @@ HRESULT AccessibleForm::get_accDefaultAction(VARIANT child, BSTR* action) {
   *action = nullptr;
   const Target target = Look(child);
   if (FAILED(target.status)) return target.status;
-  return !target.self && target.element.focusable ? Text(kPressAction, action) : S_FALSE;
+  return !target.self && !target.element.action.empty() ? Text(Widen(target.element.action), action) : S_FALSE;
 }
 
 HRESULT AccessibleForm::accSelect(long flags, VARIANT child) {

@@ -10,10 +10,12 @@ namespace qf {
 
 class NullUi : public Ui {
  public:
-  void ShowMessage(const std::string&) override {}
   void ShowErrorReport(const std::string&) override {}
   void ProcessMessages() override {}
   void Sleep(unsigned) override {}
+
+ protected:
+  void ShowMessageBox(const std::string&, MessageKind) override {}
 };
 
 }  // namespace qf
