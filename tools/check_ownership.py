@@ -2,10 +2,10 @@
 """Fails when a file in src/ frees a Win32 handle by hand instead of through its owner.
 
 Handles have one owner each: ScopedHandle (files, kernel objects, find handles, registry keys, GDI
-objects), the DC owners of Gdi.h and ComPtr for COM interfaces. Only the owner headers may call
-CloseHandle, ReleaseDC, DeleteObject, RegCloseKey or ->Release(); anywhere else such a call is a
-handle that a return or an exception can leak, or that can be freed twice. Comments and string
-literals are not read.
+objects, system-allocated buffers), the DC owners of Gdi.h and ComPtr for COM interfaces. Only the
+owner headers may call CloseHandle, FindClose, RegCloseKey, DeleteObject, ReleaseDC, DeleteDC,
+LocalFree or ->Release(); anywhere else such a call is a handle that a return or an exception can
+leak, or that can be freed twice. Comments and string literals are not read.
 Usage: check_ownership.py --src DIR --owners win32/ScopedHandle.h win32/Gdi.h win32/ComPtr.h
 """
 
@@ -14,7 +14,8 @@ import re
 import sys
 from pathlib import Path
 
-FREEING_CALL = re.compile(r"\b(CloseHandle|ReleaseDC|DeleteObject|RegCloseKey)\s*\(|->\s*Release\s*\(\s*\)")
+FREEING_CALL = re.compile(
+    r"\b(CloseHandle|FindClose|RegCloseKey|DeleteObject|ReleaseDC|DeleteDC|LocalFree)\s*\(|->\s*Release\s*\(\s*\)")
 # Comments, and string and character literals, blanked out (line breaks kept, so numbers stay right).
 NOT_CODE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.DOTALL)
 

@@ -2,7 +2,8 @@
 // One way to own a Win32 handle: ScopedHandle<Traits> closes what it holds exactly once, when it
 // goes or is reset. The traits say what "no handle" is and how one is closed, so file handles
 // (INVALID_HANDLE_VALUE), kernel objects such as a mutex or a process (null), find handles
-// (FindClose), registry keys (RegCloseKey) and GDI objects (DeleteObject) share the same owner.
+// (FindClose), registry keys (RegCloseKey), GDI objects (DeleteObject) and buffers the system
+// allocated (LocalFree) share the same owner.
 // No other file of the program closes a handle by hand (the `ownership` test checks it). A failed creation leaves the owner empty: test it with
 // IsValid() or operator bool, never the raw value.
 
@@ -61,6 +62,13 @@ struct KernelHandleTraits {
   static bool Close(Handle handle) { return CloseHandle(handle) != 0; }
 };
 
+// A buffer the system allocated for the caller (FormatMessage's FORMAT_MESSAGE_ALLOCATE_BUFFER).
+struct LocalMemoryTraits {
+  using Handle = HLOCAL;
+  static Handle Null() { return nullptr; }
+  static bool Close(Handle handle) { return LocalFree(handle) == nullptr; }
+};
+
 struct FindHandleTraits {
   using Handle = HANDLE;
   static Handle Null() { return INVALID_HANDLE_VALUE; }
@@ -84,5 +92,6 @@ using ScopedFileHandle = ScopedHandle<FileHandleTraits>;
 using ScopedKernelHandle = ScopedHandle<KernelHandleTraits>;
 using ScopedFindHandle = ScopedHandle<FindHandleTraits>;
 using ScopedRegKey = ScopedHandle<RegKeyTraits>;
+using ScopedLocalMemory = ScopedHandle<LocalMemoryTraits>;
 
 }  // namespace qf
