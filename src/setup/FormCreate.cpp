@@ -1,5 +1,6 @@
 #include "setup/TForm1.h"
 #include "setup/RecordKeys.h"
+#include "setup/StagedInstall.h"
 #include "toolkit/TRegistry.h"
 
 namespace qf {
@@ -15,7 +16,15 @@ void TForm1::FormCreate() {
     // Missing, or not a number: the record is damaged, so offer Install.
     ShowNotInstalledLook();
   }
+  // A run killed while it replaced the game may have left it beside its folder, or moved aside.
+  std::string gameFolder;
+  try {
+    gameFolder = registry.ReadString("Path");
+  } catch (...) {
+    // Not a text: no folder to look beside.
+  }
   registry.CloseKey();
+  LogRecovery(platform_.log, gameFolder, RecoverInterruptedReplacement(platform_.files, gameFolder));
 }
 
 }  // namespace qf

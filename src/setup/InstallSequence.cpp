@@ -6,6 +6,7 @@
 #include "setup/RecordKeys.h"
 #include "setup/Routines.h"
 #include "setup/Settings.h"
+#include "setup/StagedInstall.h"
 #include "setup/TForm1.h"
 #include "setup/Texts.h"
 #include "setup/UninstallEntry.h"
@@ -20,6 +21,12 @@ namespace {
 std::string FolderOf(const std::string& fileName) {
   const auto slash = fileName.find_last_of("\\/");
   return slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
+}
+
+// The folder that holds a folder, without a trailing backslash.
+std::string FolderAbove(const std::string& folder) {
+  const auto slash = folder.find_last_of('\\');
+  return slash == std::string::npos ? std::string() : folder.substr(0, slash);
 }
 
 bool IsFile(FileSystem& files, const std::string& path) {
@@ -62,6 +69,9 @@ void TForm1::imgInstalar1Click(TControl&) {
   const std::string installFolder = programFilesFolder + "\\Tarnwick\\Quillfen";
   const std::string menuFolder = programsFolder + "\\Tarnwick\\Quillfen";
 
+  // What a killed run left beside the game goes first, so that the folder replaced is a whole game.
+  LogRecovery(platform_.log, installFolder, RecoverInterruptedReplacement(platform_.files, installFolder));
+
   // What can be seen to fail now (the archive, the room on the drive) is told before anything is
   // replaced: the earlier installation and its record stay as they were, and Install is offered again.
   if (!ReadyToReplace(exeFolder + "quillfen.zip", installFolder)) {
@@ -77,17 +87,25 @@ void TForm1::imgInstalar1Click(TControl&) {
   registry.WriteBool("Installed", false);
   registry.CloseKey();
 
-  // Replace any earlier installation, files the user added to it included.
+  // The earlier installation, files the user added to it included, is replaced as a whole: the game
+  // is unpacked beside it and swapped in only once it is complete.
   ShowStageLabel(texts::kUpdatingFolders);
   SetStageText(texts::kUpdatingFolders);
-  DeleteGameFolder(platform_.files, platform_.ui, installFolder);
+  CreateFolderPath(platform_.files, FolderAbove(installFolder));
+  const std::string stagingFolder = MakeStagingFolder(platform_.files, installFolder);
   // Outside the game, so that the archive's own "Temp" entries install like any other.
   const std::string tempFolder = MakeExtractionTempFolder(platform_.files);
-  platform_.log.Write(logtexts::ReplacingFolder(installFolder, tempFolder));
-  CreateFolderPath(platform_.files, installFolder);
+  platform_.log.Write(logtexts::ReplacingFolder(installFolder, stagingFolder, tempFolder));
+  if (stagingFolder.empty()) {
+    platform_.ui.ShowMessage(texts::CannotMakeInstallFolder(FolderAbove(installFolder)));
+    DeleteFolder(platform_.files, platform_.ui, tempFolder);
+    platform_.log.Write(logtexts::NotStarted(installFolder));
+    LeaveInstallBusyLookUnfinished();
+    return;
+  }
 
   SetStageText(texts::kInstallingGame);
-  platform_.log.Write(logtexts::Extracting(exeFolder + "quillfen.zip", installFolder));
+  platform_.log.Write(logtexts::Extracting(exeFolder + "quillfen.zip", stagingFolder));
   const std::uint64_t extractionStart = platform_.clock.Milliseconds();
   bool extracted = false;
   {
@@ -101,7 +119,7 @@ void TForm1::imgInstalar1Click(TControl&) {
     });
     ZipMaster1.TempDir = tempFolder;
     ZipMaster1.SetZipFilename(exeFolder + "quillfen.zip");
-    ZipMaster1.ExtrBaseDir = installFolder;
+    ZipMaster1.ExtrBaseDir = stagingFolder;
     extracted = ZipMaster1.RunExtraction();
   }
   platform_.taskbar.Clear();
@@ -109,18 +127,31 @@ void TForm1::imgInstalar1Click(TControl&) {
                                           platform_.clock.Milliseconds() - extractionStart));
 
   // A whole archive without the game in it (an empty one, say) is no installation either.
-  if (extracted && !IsFile(platform_.files, installFolder + "\\quillfen.exe")) {
+  if (extracted && !IsFile(platform_.files, stagingFolder + "\\quillfen.exe")) {
     platform_.ui.ShowMessage(texts::kArchiveLacksGame);
     extracted = false;
   }
   if (!extracted) {
     // The archive component has told the user what went wrong. A partial game is no
-    // installation: take it away, leave the record at "not installed", and offer Install again.
-    platform_.log.Write(logtexts::Unfinished(installFolder));
-    DeleteGameFolder(platform_.files, platform_.ui, installFolder);
+    // installation: take it away, leave the earlier one as it was and the record at "not
+    // installed", and offer Install again.
+    platform_.log.Write(logtexts::Unfinished(stagingFolder));
+    DeleteStagedFolder(platform_.files, platform_.ui, stagingFolder);
     LeaveInstallBusyLookUnfinished();
     return;
   }
+
+  std::string asideFolder;
+  if (SwapIn(platform_.files, stagingFolder, installFolder, asideFolder) == SwapOutcome::kInUse) {
+    platform_.log.Write(logtexts::InUse(installFolder, FindFileInUse(platform_.files, installFolder)));
+    DeleteStagedFolder(platform_.files, platform_.ui, stagingFolder);
+    platform_.ui.ShowMessage(texts::kGameInUse);
+    LeaveInstallBusyLookUnfinished();
+    return;
+  }
+  platform_.log.Write(logtexts::Swapped(installFolder, asideFolder));
+  // Files of the earlier installation that cannot go (read-only ones) are named, as ever.
+  if (!asideFolder.empty()) DeleteStagedFolder(platform_.files, platform_.ui, asideFolder);
 
   LeaveInstallBusyLook();
 

@@ -67,6 +67,8 @@ class TForm1 : public TForm {
   // After an extraction that did not complete: back to Install and Exit.
   void LeaveInstallBusyLookUnfinished();
   void EnterUninstallBusyLook();
+  // After an uninstall that deleted nothing (a file of the game in use): back to Uninstall and Exit.
+  void LeaveUninstallBusyLookUnfinished();
 
  private:
   friend struct TForm1Inspector;  // the tests read the running totals

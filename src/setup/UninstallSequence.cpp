@@ -5,6 +5,7 @@
 #include "setup/LogTexts.h"
 #include "setup/RecordKeys.h"
 #include "setup/Routines.h"
+#include "setup/StagedInstall.h"
 #include "setup/TForm1.h"
 #include "setup/Texts.h"
 #include "toolkit/ScopeGuard.h"
@@ -27,6 +28,16 @@ void TForm1::imgDesinstalar1Click(TControl&) {
       try {
         const std::string gameFolder = registry.ReadString("Path");
         const std::string menuFolder = registry.ReadString("ProgramPath");
+        // A file of the game held by another program would stay behind a removed record for good:
+        // then nothing is deleted, and the user may try again once that program is closed.
+        const std::string heldFile = GameFileInUse(platform_.files, gameFolder);
+        if (!heldFile.empty()) {
+          platform_.log.Write(logtexts::InUse(gameFolder, heldFile));
+          registry.CloseKey();
+          platform_.ui.ShowMessage(texts::kGameInUse);
+          LeaveUninstallBusyLookUnfinished();
+          return;
+        }
         platform_.log.Write(logtexts::DeletingFolders(gameFolder, menuFolder));
         // A value that names no game folder is refused like a failed deletion, and the rest of the
         // record is not trusted either. A missing value is empty text, which deletes nothing.

@@ -17,7 +17,8 @@ const char* const kGameKey = "HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen";
 const char* const kMakerKey = "HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick";
 const char* const kCurrentVersion = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 const char* const kShellFolders = "HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-const std::string kInstallFolder = "C:\\Program Files\\Tarnwick\\Quillfen";
+const std::string kTarnwickFolder = "C:\\Program Files\\Tarnwick";
+const std::string kInstallFolder = kTarnwickFolder + "\\Quillfen";
 const std::string kMenuFolder = "C:\\users\\ana\\Start Menu\\Programs\\Tarnwick\\Quillfen";
 const std::string kDesktop = "C:\\users\\ana\\Desktop";
 const std::string kArchive = "C:\\dist\\quillfen.zip";
@@ -32,6 +33,17 @@ std::string GameArchive() {
       .Add("datos/partidas/", "")
       .Add("datos/vacio.txt", "")
       .Bytes();
+}
+
+// What lies beside the game: its folder and, while a replacement is under way, staged ones.
+Names TarnwickFolderNames(FakeFileSystem& files) {
+  Names names;
+  if (const auto listing = files.ListFolder(kTarnwickFolder + "\\*")) {
+    FolderEntry entry;
+    while (listing->Next(entry))
+      if (entry.name != "." && entry.name != "..") names.push_back(entry.name);
+  }
+  return names;
 }
 
 // A fresh machine: the system's folder values, an environment, the distribution folder.
@@ -154,19 +166,27 @@ TEST_F(InstallTest, FolderStepsInOrder) {
   files.ClearCalls();
   form.Click(form.imgInstalar1);
   const Names made = files.PathsOf(Op::kMakeFolder);
-  // A new folder of the run's own under the user's temporary folder, then the installation folder,
-  // which went first and comes back.
+  // A new staging folder beside the installation folder, then a new folder of the run's own under
+  // the user's temporary folder.
   ASSERT_GE(made.size(), 2u);
-  const std::string tempFolder = made[0];
+  const std::string staging = made[0];
+  const std::string tempFolder = made[1];
+  EXPECT_EQ(staging.rfind(kTarnwickFolder + "\\~Quillfen-new-", 0), 0u) << staging;
   EXPECT_EQ(tempFolder.rfind(kTempRoot + "\\Quillfen-", 0), 0u) << tempFolder;
-  EXPECT_EQ(made[1], kInstallFolder);
   EXPECT_EQ(made.back(), kMenuFolder);
-  EXPECT_EQ(files.PathsOf(Op::kSetCurrentFolder), (Names{kInstallFolder, "C:\\dist"}));
+  // The game is unpacked into the staging folder; only then the earlier folder moves aside, the
+  // staging folder takes its name, and the earlier one goes.
+  EXPECT_EQ(files.PathsOf(Op::kSetCurrentFolder), (Names{staging, "C:\\dist"}));
+  const Names renamed = files.PathsOf(Op::kRename);
+  ASSERT_EQ(renamed.size(), 2u) << ::testing::PrintToString(files.CallTexts());
+  EXPECT_EQ(renamed[0], kInstallFolder);
+  EXPECT_EQ(renamed[1], staging);
   const Names removed = files.PathsOf(Op::kRemoveFolder);
-  EXPECT_EQ(removed.front(), kInstallFolder);
-  EXPECT_EQ(removed.back(), tempFolder);
+  EXPECT_EQ(removed.front(), tempFolder);
+  EXPECT_EQ(removed.back().rfind(kTarnwickFolder + "\\~Quillfen-old-", 0), 0u) << removed.back();
   EXPECT_FALSE(files.Exists(tempFolder));
   EXPECT_FALSE(files.Exists(kInstallFolder + "\\viejo.txt"));  // no stale file survives
+  EXPECT_EQ(TarnwickFolderNames(files), Names{"Quillfen"});
   EXPECT_EQ(files.PathsOf(Op::kOpenForRead).front(), kArchive);
 }
 
@@ -287,10 +307,15 @@ TEST(InstallOverAnEarlierOne, TooSmallADriveIsToldBeforeAnythingIsDeleted) {
        "No hay espacio suficiente en el disco: el juego necesita 3 MB y quedan 2 MB libres."},
       {"2.5 MB free, 0.2 MB to replace", kMb / 5, 5 * kMb / 2,
        "No hay espacio suficiente en el disco: el juego necesita 3 MB y quedan 2 MB libres."},
-      {"2.5 MB free, 1 MB to replace", kMb, 5 * kMb / 2, ""},
+      // The earlier installation stays until the new one is whole: its room is not counted.
+      {"2.5 MB free, 1 MB to replace", kMb, 5 * kMb / 2,
+       "No hay espacio suficiente en el disco: el juego necesita 3 MB y quedan 2 MB libres."},
+      {"3.5 MB free, 1 MB to replace", kMb, 7 * kMb / 2, ""},
       {"no room at all", 0, 0,
        "No hay espacio suficiente en el disco: el juego necesita 3 MB y quedan 0 MB libres."},
-      {"exactly the room the game needs", 0, 3 * kMb - 11, ""},
+      {"exactly the room the game needs", 0, 3 * kMb, ""},
+      {"a byte short of it", 0, 3 * kMb - 1,
+       "No hay espacio suficiente en el disco: el juego necesita 3 MB y quedan 2 MB libres."},
       {"free space that cannot be told", 0, std::nullopt, ""},
   };
   // 3 MB of game, which deflate packs into a few KB.
@@ -358,7 +383,9 @@ TEST(InstallFailedExtraction, IsNoInstallation) {
     EXPECT_FALSE(s.registry.FindValue(kGameKey, "Path").has_value()) << c.name;
     EXPECT_FALSE(s.registry.FindValue(kMakerKey, "Date").has_value()) << c.name;
     EXPECT_TRUE(s.links.objects.empty()) << c.name;
-    EXPECT_FALSE(s.files.Exists(kInstallFolder)) << c.name << "\n" << s.files.Dump();
+    // The earlier installation is as it was, and nothing of the new one is left beside it.
+    EXPECT_EQ(s.files.Content(kInstallFolder + "\\viejo.txt"), "stale") << c.name;
+    EXPECT_EQ(TarnwickFolderNames(s.files), Names{"Quillfen"}) << c.name << "\n" << s.files.Dump();
     EXPECT_EQ(s.files.CurrentFolder(), "C:\\dist") << c.name;
     EXPECT_EQ(VisibleElements(s.form), (Names{"CoolForm1", "imgInstalar1", "imgSalir1"})) << c.name;
     EXPECT_EQ(s.form.ControlAt(240, 90), &s.form.imgInstalar1) << c.name;
@@ -369,7 +396,7 @@ TEST(InstallFailedExtraction, IsNoInstallation) {
 TEST_F(InstallTest, AnErrorThrownDuringTheExtractionStillGivesBackTheFolderAndRemovesTheTemporaryOne) {
   form.Created();
   ui.onProcessMessages = [&] {
-    if (files.Exists(kInstallFolder + "\\quillfen.exe")) throw std::runtime_error("sin memoria");
+    if (!files.PathsOf(Op::kCreateForWrite).empty()) throw std::runtime_error("sin memoria");
   };
   form.Click(form.imgInstalar1);
   EXPECT_EQ(files.CurrentFolder(), "C:\\dist");
