@@ -348,6 +348,7 @@ std::unique_ptr<FolderListing> FakeFileSystem::ListFolder(const std::string& pat
 
 bool FakeFileSystem::RemoveFile(const std::string& path) {
   const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (beforeChange) beforeChange(Op::kRemoveFile, path);
   const auto resolved = Resolve(path);
   Node* node = resolved ? Find(*resolved) : nullptr;
   Node* parent = resolved ? FindParent(*resolved) : nullptr;
@@ -414,6 +415,7 @@ bool FakeFileSystem::HoldsAny(const Node& node) {
 
 bool FakeFileSystem::Rename(const std::string& from, const std::string& to) {
   const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (beforeChange) beforeChange(Op::kRename, from);
   const auto source = Resolve(from);
   const auto target = Resolve(to);
   Node* node = source ? Find(*source) : nullptr;

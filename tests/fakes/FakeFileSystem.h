@@ -24,6 +24,7 @@
 // are not logged; an explicit Close of a written file is.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -118,6 +119,9 @@ class FakeFileSystem : public FileSystem {
   // above it cannot be renamed, and InUse says so. Release lets it go.
   void Hold(const std::string& path);
   void Release(const std::string& path);
+  // Called first thing in Rename and RemoveFile, with the call's kind and path; it may throw, to
+  // stand for the process dying right there.
+  std::function<void(Op op, const std::string& path)> beforeChange;
   // Writes to that file fail from the next one on (kThisFile).
   void FailWrites(const std::string& path);
   // The free space FreeSpace tells for the drive ("D:"); nothing: the size cannot be told.

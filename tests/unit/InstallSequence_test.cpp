@@ -554,3 +554,125 @@ TEST_F(InstallTest, AFolderLinkOfTheEarlierInstallationGoesAsALink) {
 
 }  // namespace
 }  // namespace qf
+
+namespace qf {
+namespace {
+
+// An earlier installation whose record says "not installed", and a new archive: Install replaces it.
+struct Reinstall : FreshSystem {
+  Reinstall() {
+    AddEarlierInstallation(*this);
+    form.Created();
+    filesBefore = files.Paths();
+    recordBefore = registry.Dump();
+    files.ClearCalls();
+  }
+  void ExpectEarlierGameAsItWas(const std::string& name) {
+    EXPECT_EQ(files.Paths(), filesBefore) << name << "\n" << files.Dump();
+    EXPECT_EQ(files.Content(kInstallFolder + "\\quillfen.exe"), "MZ old game") << name;
+    EXPECT_EQ(files.Content(kInstallFolder + "\\datos\\partidas\\partida1.sav"), std::string(100, 's')) << name;
+  }
+  std::vector<std::string> filesBefore;
+  std::string recordBefore;
+};
+
+TEST(InstallOverAnEarlierOne, WhatKeepsTheSwapFromHappeningKeepsTheEarlierGame) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeFileSystem&)> arrange;
+  };
+  const Case cases[] = {
+      {"a file of the earlier game held by another program",
+       [](FakeFileSystem& f) { f.Hold(kInstallFolder + "\\datos\\partidas\\partida1.sav"); }},
+      {"the earlier folder refused a rename", [](FakeFileSystem& f) { f.Refuse(Op::kRename, kInstallFolder); }},
+      {"the new folder refused a rename",
+       [](FakeFileSystem& f) {
+         f.beforeChange = [&f](Op op, const std::string& path) {
+           if (op == Op::kRename && path.find("~Quillfen-new-") != std::string::npos) f.Refuse(Op::kRename, path);
+         };
+       }},
+  };
+  for (const auto& c : cases) {
+    Reinstall s;
+    c.arrange(s.files);
+    s.form.Click(s.form.imgInstalar1);
+    EXPECT_EQ(s.ui.messages, (Names{"Quillfen está en uso. Ciérrelo y vuelva a intentarlo."})) << c.name;
+    EXPECT_TRUE(s.ui.errorReports.empty()) << c.name;
+    s.ExpectEarlierGameAsItWas(c.name);
+    EXPECT_EQ(s.registry.Dword(kGameKey, "Installed"), 0u) << c.name;
+    EXPECT_TRUE(s.links.objects.empty()) << c.name;
+    EXPECT_EQ(VisibleElements(s.form), (Names{"CoolForm1", "imgInstalar1", "imgSalir1"})) << c.name;
+    EXPECT_EQ(s.registry.OpenHandleCount(), 0) << c.name;
+  }
+}
+
+// The process dies at a step of the replacement (an exception thrown there stands for it); the
+// next start finds one whole game in the installation folder and nothing of the run beside it, and
+// an install then gives exactly the new archive's tree.
+TEST(InstallKilled, TheNextStartFindsAWholeGame) {
+  struct Case {
+    const char* name;
+    std::function<void(Reinstall&)> killAt;
+    const char* gameAfterRestart;  // quillfen.exe's content then
+  };
+  const auto dies = [] { throw std::runtime_error("killed"); };
+  const Case cases[] = {
+      // The archive component catches what its events throw, so the death while unpacking comes
+      // once the game is unpacked; a half-unpacked staging folder is one of the recovery's cases.
+      {"once unpacked",
+       [dies](Reinstall& s) {
+         s.log.onWrite = [dies](const std::string& event) {
+           if (event.find("extracción completa") != std::string::npos) dies();
+         };
+       },
+       "MZ old game"},
+      {"before the earlier folder moves aside",
+       [dies](Reinstall& s) {
+         s.files.beforeChange = [dies](Op op, const std::string&) {
+           if (op == Op::kRename) dies();
+         };
+       },
+       "MZ old game"},
+      {"between the two renames",
+       [dies](Reinstall& s) {
+         s.files.beforeChange = [dies](Op op, const std::string& path) {
+           if (op == Op::kRename && path.find("~Quillfen-new-") != std::string::npos) dies();
+         };
+       },
+       "MZ old game"},
+      {"while the earlier game is deleted",
+       [dies](Reinstall& s) {
+         s.files.beforeChange = [dies](Op op, const std::string& path) {
+           if (op == Op::kRemoveFile && path.find("partida1.sav") != std::string::npos) dies();
+         };
+       },
+       "MZ game"},
+  };
+  for (const auto& c : cases) {
+    Reinstall s;
+    c.killAt(s);
+    s.form.Click(s.form.imgInstalar1);
+    ASSERT_EQ(s.ui.errorReports.size(), 1u) << c.name;  // the default error report stands for the death
+    s.files.beforeChange = nullptr;
+    s.log.onWrite = nullptr;
+    s.ui.errorReports.clear();
+    s.ui.messages.clear();
+
+    TForm1 restarted(s.host, s.platform);
+    restarted.Created();
+    EXPECT_EQ(s.files.Content(kInstallFolder + "\\quillfen.exe"), c.gameAfterRestart) << c.name;
+    EXPECT_EQ(TarnwickFolderNames(s.files), Names{"Quillfen"}) << c.name << "\n" << s.files.Dump();
+    EXPECT_TRUE(s.log.Mentions("restos de una ejecución interrumpida")) << c.name;
+
+    ASSERT_TRUE(restarted.imgInstalar1.Visible()) << c.name;
+    restarted.Click(restarted.imgInstalar1);
+    EXPECT_TRUE(s.ui.messages.empty()) << c.name << ": " << ::testing::PrintToString(s.ui.messages);
+    EXPECT_EQ(s.files.Content(kInstallFolder + "\\quillfen.exe"), "MZ game") << c.name;
+    EXPECT_FALSE(s.files.Exists(kInstallFolder + "\\datos\\partidas\\partida1.sav")) << c.name;
+    EXPECT_EQ(TarnwickFolderNames(s.files), Names{"Quillfen"}) << c.name;
+    EXPECT_EQ(s.registry.Dword(kGameKey, "Installed"), 1u) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace qf
