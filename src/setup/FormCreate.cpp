@@ -1,5 +1,6 @@
 #include "setup/TForm1.h"
 #include "setup/RecordKeys.h"
+#include "setup/Routines.h"
 #include "setup/StagedInstall.h"
 #include "toolkit/TRegistry.h"
 
@@ -9,22 +10,38 @@ namespace qf {
 void TForm1::FormCreate() {
   TRegistry registry(platform_.registry);
   registry.SetRootKey(keys::kRecordRoot);
-  if (!registry.OpenKey(keys::kGame, false)) return;
-  try {
-    if (registry.ReadBool("Installed")) ShowInstalledLook();
-  } catch (...) {
-    // Missing, or not a number: the record is damaged, so offer Install.
-    ShowNotInstalledLook();
+  std::string gameFolder;
+  if (registry.OpenKey(keys::kGame, false)) {
+    try {
+      if (registry.ReadBool("Installed")) ShowInstalledLook();
+    } catch (...) {
+      // Missing, or not a number: the record is damaged, so offer Install.
+      ShowNotInstalledLook();
+    }
+    try {
+      gameFolder = registry.ReadString("Path");
+    } catch (...) {
+      // Not a text: no folder to look beside.
+    }
+    registry.CloseKey();
   }
   // A run killed while it replaced the game may have left it beside its folder, or moved aside.
-  std::string gameFolder;
+  if (gameFolder.empty()) gameFolder = SystemGameFolder(registry);
+  LogRecovery(platform_.log, gameFolder, RecoverInterruptedReplacement(platform_.files, gameFolder));
+}
+
+// Where an install would put the game: a first install that was killed has no record of it yet.
+std::string TForm1::SystemGameFolder(TRegistry& registry) {
+  registry.SetRootKey(kHkeyLocalMachine);
+  if (!registry.OpenKey(keys::kCurrentVersion, false)) return {};
+  std::string programFiles;
   try {
-    gameFolder = registry.ReadString("Path");
+    programFiles = ExpandEnvRefs(platform_.environment, registry.ReadString("ProgramFilesPath"));
   } catch (...) {
-    // Not a text: no folder to look beside.
+    // Not a text: no folder to look in.
   }
   registry.CloseKey();
-  LogRecovery(platform_.log, gameFolder, RecoverInterruptedReplacement(platform_.files, gameFolder));
+  return programFiles.empty() ? std::string() : programFiles + "\\Tarnwick\\Quillfen";
 }
 
 }  // namespace qf

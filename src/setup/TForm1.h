@@ -16,6 +16,7 @@
 #include "platform/Platform.h"
 #include "toolkit/Controls.h"
 #include "toolkit/TForm.h"
+#include "toolkit/TRegistry.h"
 #include "toolkit/TZipMaster.h"
 
 namespace qf {
@@ -74,6 +75,7 @@ class TForm1 : public TForm {
   friend struct TForm1Inspector;  // the tests read the running totals
 
   void SetTextAndRepaint(TLabel& label, const std::string& text);
+  std::string SystemGameFolder(TRegistry& registry);
   void ShowGaugeOnTaskbar();
 
   // The running totals of the extraction's progress reports; ZipMaster1Progress keeps them, the

@@ -136,6 +136,9 @@ TEST_F(InstallTest, RegistryStepsInOrder) {
   const Names expected = {
       // the start-up check
       "open HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen -> error 2",
+      // with no record, the start looks beside the folder an install would take for a killed run's leftovers
+      "open HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+      "close HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
       // the install: the system's folders first, then, once the archive and the drive were
       // looked at, the record in the 32-bit view
       "open HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
@@ -672,6 +675,14 @@ TEST(InstallKilled, TheNextStartFindsAWholeGame) {
     EXPECT_EQ(TarnwickFolderNames(s.files), Names{"Quillfen"}) << c.name;
     EXPECT_EQ(s.registry.Dword(kGameKey, "Installed"), 1u) << c.name;
   }
+}
+
+TEST(InstallKilled, AFirstInstallKilledLeavesNothingBesideTheGameAfterTheNextStart) {
+  FreshSystem s;  // no record yet: the folder is the one an install would take
+  s.files.AddFile(kTarnwickFolder + "\\~Quillfen-new-0000C0DE\\quillfen.exe", "half a game");
+  s.form.Created();
+  EXPECT_EQ(TarnwickFolderNames(s.files), Names{}) << s.files.Dump();
+  EXPECT_TRUE(s.form.imgInstalar1.Visible());
 }
 
 }  // namespace
