@@ -1,7 +1,7 @@
-#include "setup/TForm1.h"
-#include "setup/RecordKeys.h"
-#include "setup/Routines.h"
+#include "setup/InstallationRecord.h"
 #include "setup/StagedInstall.h"
+#include "setup/SystemFolders.h"
+#include "setup/TForm1.h"
 #include "toolkit/TRegistry.h"
 
 namespace qf {
@@ -9,39 +9,27 @@ namespace qf {
 // Installed or not: the game key's "Installed" flag decides which button the window offers.
 void TForm1::FormCreate() {
   TRegistry registry(platform_.registry);
-  registry.SetRootKey(keys::kRecordRoot);
-  std::string gameFolder;
-  if (registry.OpenKey(keys::kGame, false)) {
-    try {
-      if (registry.ReadBool("Installed")) ShowInstalledLook();
-    } catch (...) {
-      // Missing, or not a number: the record is damaged, so offer Install.
-      ShowNotInstalledLook();
-    }
-    try {
-      gameFolder = registry.ReadString("Path");
-    } catch (...) {
-      // Not a text: no folder to look beside.
-    }
-    registry.CloseKey();
+  InstallationRecord record(registry);
+  const RecordState state = record.State();
+  switch (state) {
+    case RecordState::kInstalled:
+      ShowInstalledLook();
+      break;
+    case RecordState::kDamaged:
+      ShowNotInstalledLook();  // the record cannot be read: offer Install
+      break;
+    case RecordState::kAbsent:
+    case RecordState::kUnderWay:
+      break;
   }
-  // A run killed while it replaced the game may have left it beside its folder, or moved aside.
-  if (gameFolder.empty()) gameFolder = SystemGameFolder(registry);
+  // A run killed while it replaced the game may have left it beside its folder, or moved aside. A
+  // first install that was killed has no record yet: then beside the folder an install would take.
+  std::string gameFolder = state == RecordState::kAbsent ? std::string() : record.GameFolder();
+  if (gameFolder.empty()) {
+    const std::string programFiles = ReadProgramFilesFolder(registry, platform_.environment);
+    if (!programFiles.empty()) gameFolder = programFiles + "\\Tarnwick\\Quillfen";
+  }
   LogRecovery(platform_.log, gameFolder, RecoverInterruptedReplacement(platform_.files, gameFolder));
-}
-
-// Where an install would put the game: a first install that was killed has no record of it yet.
-std::string TForm1::SystemGameFolder(TRegistry& registry) {
-  registry.SetRootKey(kHkeyLocalMachine);
-  if (!registry.OpenKey(keys::kCurrentVersion, false)) return {};
-  std::string programFiles;
-  try {
-    programFiles = ExpandEnvRefs(platform_.environment, registry.ReadString("ProgramFilesPath"));
-  } catch (...) {
-    // Not a text: no folder to look in.
-  }
-  registry.CloseKey();
-  return programFiles.empty() ? std::string() : programFiles + "\\Tarnwick\\Quillfen";
 }
 
 }  // namespace qf

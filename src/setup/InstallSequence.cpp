@@ -1,12 +1,14 @@
 #include <string>
 
+#include "platform/PathText.h"
 #include "setup/ExtractionTempFolder.h"
 #include "setup/GameFolderGuard.h"
+#include "setup/GameShortcuts.h"
+#include "setup/InstallationRecord.h"
 #include "setup/LogTexts.h"
-#include "setup/RecordKeys.h"
 #include "setup/Routines.h"
-#include "setup/Settings.h"
 #include "setup/StagedInstall.h"
+#include "setup/SystemFolders.h"
 #include "setup/TForm1.h"
 #include "setup/Texts.h"
 #include "setup/UninstallEntry.h"
@@ -17,109 +19,127 @@ namespace qf {
 
 namespace {
 
-// The folder of the running program, with its trailing backslash.
-std::string FolderOf(const std::string& fileName) {
-  const auto slash = fileName.find_last_of("\\/");
-  return slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
-}
-
-// The folder that holds a folder, without a trailing backslash.
-std::string FolderAbove(const std::string& folder) {
-  const auto slash = folder.find_last_of('\\');
-  return slash == std::string::npos ? std::string() : folder.substr(0, slash);
-}
-
 bool IsFile(FileSystem& files, const std::string& path) {
   const std::uint32_t attributes = files.Attributes(path);
   return attributes != kInvalidAttributes && !IsFolderAttributes(attributes);
 }
 
-struct Shortcut {
-  std::string linkFile, target, workingFolder, description, failureMessage;
-};
-
 }  // namespace
 
+// The install's steps in their order; each writes its line to the log.
 void TForm1::imgInstalar1Click(TControl&) {
   SetBusyReason(texts::kBusyInstalling);
   ScopeExit idle([this] { SetBusyReason(""); });
-  const std::string exeFolder = FolderOf(platform_.exeFileName);
+  platform_.log.Write(logtexts::InstallStarted(FolderOf(platform_.exeFileName)));
+  const std::string archive = FolderWithSeparatorOf(platform_.exeFileName) + "quillfen.zip";
   EnterInstallBusyLook();
   RevealGauge();
   ShowInfoLabel();
 
   // One accessor for every registry step; released on the way out, whatever happens.
   TRegistry registry(platform_.registry);
-  registry.SetRootKey(kHkeyLocalMachine);
+  InstallationRecord record(registry);
   SetInfoText(texts::kSearchingFolders);
-
-  registry.OpenKey(keys::kCurrentVersion, false);
-  const std::string programFilesFolder =
-      ExpandEnvRefs(platform_.environment, registry.ReadString("ProgramFilesPath"));
-  registry.CloseKey();
-
-  registry.SetRootKey(kHkeyCurrentUser);
-  registry.OpenKey(keys::kShellFolders, false);
-  const std::string programsFolder = ExpandEnvRefs(platform_.environment, registry.ReadString("Programs"));
-  const std::string desktopFolder = ExpandEnvRefs(platform_.environment, registry.ReadString("Desktop"));
-  registry.CloseKey();
+  const InstallFolders system = ReadInstallFolders(registry, platform_.environment);
   SetInfoText(texts::kFoldersFound);
-  platform_.log.Write(logtexts::FoldersFound(programFilesFolder, programsFolder, desktopFolder));
-
-  const std::string installFolder = programFilesFolder + "\\Tarnwick\\Quillfen";
-  const std::string menuFolder = programsFolder + "\\Tarnwick\\Quillfen";
+  platform_.log.Write(logtexts::FoldersFound(system.programFiles, system.programs, system.desktop));
+  const std::string installFolder = system.programFiles + "\\Tarnwick\\Quillfen";
+  const std::string menuFolder = system.programs + "\\Tarnwick\\Quillfen";
 
   // What a killed run left beside the game goes first, so that the folder replaced is a whole game.
   LogRecovery(platform_.log, installFolder, RecoverInterruptedReplacement(platform_.files, installFolder));
 
   // What can be seen to fail now (the archive, the room on the drive) is told before anything is
   // replaced: the earlier installation and its record stay as they were, and Install is offered again.
-  if (!ReadyToReplace(exeFolder + "quillfen.zip", installFolder)) {
+  if (!ReadyToReplace(archive, installFolder)) {
     platform_.log.Write(logtexts::NotStarted(installFolder));
     LeaveInstallBusyLookUnfinished();
     return;
   }
 
-  // From here until the last registry step, an interrupted install leaves the record saying
+  // From here until the installation is recorded, an interrupted install leaves the record saying
   // that the game is not installed.
-  registry.SetRootKey(keys::kRecordRoot);
-  registry.OpenKey(keys::kGame, true);
-  registry.WriteBool("Installed", false);
-  registry.CloseKey();
+  record.MarkNotInstalled();
+  std::string tempFolder;
+  const std::string stagingFolder = StageGameFolder(installFolder, tempFolder);
+  if (stagingFolder.empty()) {
+    platform_.log.Write(logtexts::NotStarted(installFolder));
+    LeaveInstallBusyLookUnfinished();
+    return;
+  }
+  if (!UnpackGame(archive, stagingFolder, tempFolder)) {
+    // The user has been told what went wrong. A partial game is no installation: take it away,
+    // leave the earlier one as it was and the record at "not installed", and offer Install again.
+    platform_.log.Write(logtexts::Unfinished(stagingFolder));
+    DeleteStagedFolder(platform_.files, platform_.ui, stagingFolder);
+    LeaveInstallBusyLookUnfinished();
+    return;
+  }
+  if (!SwapInGame(stagingFolder, installFolder)) {
+    LeaveInstallBusyLookUnfinished();
+    return;
+  }
+  LeaveInstallBusyLook();
 
+  MakeShortcuts(installFolder, menuFolder, system.desktop);
+
+  record.RecordInstallation({system.programFiles + "\\Tarnwick", installFolder, menuFolder}, platform_.clock);
+  platform_.log.Write(logtexts::Recorded(record::kGameKey));
+  RegisterWithSettings(platform_, record, installFolder, TotalBytes);
+  platform_.log.Write(logtexts::kInstallFinished);
+
+  // A click queued on Uninstall or Exit meanwhile runs here.
+  platform_.ui.ProcessMessages();
+}
+
+std::string TForm1::StageGameFolder(const std::string& installFolder, std::string& tempFolder) {
   // The earlier installation, files the user added to it included, is replaced as a whole: the game
   // is unpacked beside it and swapped in only once it is complete.
   ShowStageLabel(texts::kUpdatingFolders);
   SetStageText(texts::kUpdatingFolders);
-  CreateFolderPath(platform_.files, FolderAbove(installFolder));
+  const std::string parent = FolderOf(installFolder);
+  CreateFolderPath(platform_.files, parent);
   const std::string stagingFolder = MakeStagingFolder(platform_.files, installFolder);
   // Outside the game, so that the archive's own "Temp" entries install like any other.
-  const std::string tempFolder = MakeExtractionTempFolder(platform_.files);
+  tempFolder = MakeExtractionTempFolder(platform_.files);
   platform_.log.Write(logtexts::ReplacingFolder(installFolder, stagingFolder, tempFolder));
   if (stagingFolder.empty()) {
-    platform_.ui.ShowMessage(texts::CannotMakeInstallFolder(FolderAbove(installFolder)));
+    platform_.ui.ShowMessage(texts::CannotMakeInstallFolder(parent));
     DeleteFolder(platform_.files, platform_.ui, tempFolder);
-    platform_.log.Write(logtexts::NotStarted(installFolder));
-    LeaveInstallBusyLookUnfinished();
-    return;
   }
+  return stagingFolder;
+}
 
+bool TForm1::SwapInGame(const std::string& stagingFolder, const std::string& installFolder) {
+  std::string asideFolder;
+  if (SwapIn(platform_.files, stagingFolder, installFolder, asideFolder) == SwapOutcome::kInUse) {
+    platform_.log.Write(logtexts::InUse(installFolder, FindFileInUse(platform_.files, installFolder)));
+    DeleteStagedFolder(platform_.files, platform_.ui, stagingFolder);
+    platform_.ui.ShowMessage(texts::kGameInUse);
+    return false;
+  }
+  platform_.log.Write(logtexts::Swapped(installFolder, asideFolder));
+  // Files of the earlier installation that cannot go (read-only ones) are named, as ever.
+  if (!asideFolder.empty()) DeleteStagedFolder(platform_.files, platform_.ui, asideFolder);
+  return true;
+}
+
+bool TForm1::UnpackGame(const std::string& archive, const std::string& folder, const std::string& tempFolder) {
   SetStageText(texts::kInstallingGame);
-  platform_.log.Write(logtexts::Extracting(exeFolder + "quillfen.zip", stagingFolder));
+  platform_.log.Write(logtexts::Extracting(archive, folder));
   const std::uint64_t extractionStart = platform_.clock.Milliseconds();
   bool extracted = false;
   {
-    // The extraction makes the installation folder the current one; take it back, or an
-    // uninstall in this same run could not remove that folder. Then the temporary folder goes.
+    // The extraction makes its folder the current one; take it back, or that folder could not be
+    // renamed into place (nor removed by an uninstall in this same run). Then the temporary folder goes.
     // Both happen however the extraction ends, an error thrown from inside it included.
     const std::string currentFolder = platform_.files.CurrentFolder();
     ScopeExit cleanUp([&] {
       platform_.files.SetCurrentFolder(currentFolder);
       DeleteFolder(platform_.files, platform_.ui, tempFolder);
     });
-    ZipMaster1.TempDir = tempFolder;
-    ZipMaster1.SetZipFilename(exeFolder + "quillfen.zip");
-    ZipMaster1.ExtrBaseDir = stagingFolder;
+    ZipMaster1.SetZipFilename(archive);
+    ZipMaster1.ExtrBaseDir = folder;
     extracted = ZipMaster1.RunExtraction();
   }
   platform_.taskbar.Clear();
@@ -127,72 +147,23 @@ void TForm1::imgInstalar1Click(TControl&) {
                                           platform_.clock.Milliseconds() - extractionStart));
 
   // A whole archive without the game in it (an empty one, say) is no installation either.
-  if (extracted && !IsFile(platform_.files, stagingFolder + "\\quillfen.exe")) {
+  if (extracted && !IsFile(platform_.files, folder + "\\quillfen.exe")) {
     platform_.ui.ShowMessage(texts::kArchiveLacksGame);
-    extracted = false;
+    return false;
   }
-  if (!extracted) {
-    // The archive component has told the user what went wrong. A partial game is no
-    // installation: take it away, leave the earlier one as it was and the record at "not
-    // installed", and offer Install again.
-    platform_.log.Write(logtexts::Unfinished(stagingFolder));
-    DeleteStagedFolder(platform_.files, platform_.ui, stagingFolder);
-    LeaveInstallBusyLookUnfinished();
-    return;
-  }
+  return extracted;
+}
 
-  std::string asideFolder;
-  if (SwapIn(platform_.files, stagingFolder, installFolder, asideFolder) == SwapOutcome::kInUse) {
-    platform_.log.Write(logtexts::InUse(installFolder, FindFileInUse(platform_.files, installFolder)));
-    DeleteStagedFolder(platform_.files, platform_.ui, stagingFolder);
-    platform_.ui.ShowMessage(texts::kGameInUse);
-    LeaveInstallBusyLookUnfinished();
-    return;
-  }
-  platform_.log.Write(logtexts::Swapped(installFolder, asideFolder));
-  // Files of the earlier installation that cannot go (read-only ones) are named, as ever.
-  if (!asideFolder.empty()) DeleteStagedFolder(platform_.files, platform_.ui, asideFolder);
-
-  LeaveInstallBusyLook();
-
+void TForm1::MakeShortcuts(const std::string& installFolder, const std::string& menuFolder,
+                           const std::string& desktopFolder) {
   platform_.log.Write(logtexts::MakingShortcuts(menuFolder, desktopFolder));
   CreateFolderPath(platform_.files, menuFolder);
-  const std::string game = installFolder + "\\quillfen.exe";
-  const Shortcut shortcuts[] = {
-      {menuFolder + "\\Jugar.lnk", game, installFolder, "Jugar Quillfen", texts::kShortcutGameFailed},
-      {desktopFolder + "\\Quillfen.lnk", game, installFolder, "Jugar Quillfen",
-       texts::kShortcutDesktopFailed},
-      {menuFolder + "\\Ayuda.lnk", installFolder + "\\leeme.htm", installFolder, "Ayuda del juego",
-       texts::kShortcutHelpFailed},
-      {menuFolder + "\\visitar " + kMakerSiteHost + ".lnk", kMakerSiteUrl, "",
-       std::string("Visitar ") + kMakerSiteHost, texts::kShortcutSiteFailed + std::string(kMakerSiteHost)},
-      {menuFolder + "\\visitar " + kSecondSiteHost + ".lnk", kSecondSiteUrl, "",
-       std::string("Visitar ") + kSecondSiteHost, texts::kShortcutSiteFailed + std::string(kSecondSiteHost)},
-  };
-  for (const Shortcut& shortcut : shortcuts) {
+  for (const Shortcut& shortcut : GameShortcuts(installFolder, menuFolder, desktopFolder)) {
     if (!CreateShortcut(platform_.links, shortcut.workingFolder, shortcut.target, shortcut.linkFile,
                         shortcut.description)) {
       platform_.ui.ShowMessage(shortcut.failureMessage);
     }
   }
-
-  registry.SetRootKey(keys::kRecordRoot);
-  registry.OpenKey(keys::kMaker, true);
-  registry.WriteString("Path", programFilesFolder + "\\Tarnwick");
-  registry.WriteString("Date", platform_.clock.ShortDateText());
-  registry.CloseKey();
-
-  registry.OpenKey(keys::kGame, true);
-  registry.WriteBool("Installed", true);
-  registry.WriteString("Path", installFolder);
-  registry.WriteString("ProgramPath", menuFolder);
-  registry.WriteString("Date", platform_.clock.ShortDateText());
-  registry.CloseKey();
-  RegisterWithSettings(platform_, registry, installFolder, TotalBytes);
-  platform_.log.Write(logtexts::kInstallFinished);
-
-  // A click queued on Uninstall or Exit meanwhile runs here.
-  platform_.ui.ProcessMessages();
 }
 
 }  // namespace qf

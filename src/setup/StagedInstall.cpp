@@ -5,6 +5,8 @@
 #include <random>
 #include <vector>
 
+#include "platform/PathText.h"
+#include "setup/FolderTree.h"
 #include "setup/GameFolderGuard.h"
 #include "setup/LogTexts.h"
 #include "setup/Routines.h"
@@ -14,25 +16,6 @@ namespace qf {
 namespace {
 
 constexpr const char* kGameFolderName = "Quillfen";
-
-std::string ParentOf(const std::string& path) {
-  const auto slash = path.find_last_of('\\');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  const auto slash = path.find_last_of('\\');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool StartsWithNoCase(const std::string& text, const std::string& start) {
-  if (text.size() < start.size()) return false;
-  for (std::size_t i = 0; i < start.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(text[i]) != lower(start[i])) return false;
-  }
-  return true;
-}
 
 bool IsLink(std::uint32_t attributes) {
   return attributes != kInvalidAttributes && (attributes & kAttrReparsePoint) != 0;
@@ -59,41 +42,31 @@ std::function<std::string()> RandomNameParts() {
 }
 
 bool IsStagedFolder(const std::string& fullPath) {
-  const std::string name = NameOf(fullPath);
+  const std::string name = FileNameOf(fullPath);
   if (!StartsWithNoCase(name, kStagingPrefix) && !StartsWithNoCase(name, kAsidePrefix)) return false;
-  const std::string parent = ParentOf(fullPath);
+  const std::string parent = FolderOf(fullPath);
   return !parent.empty() && IsGameFolder(parent + "\\" + kGameFolderName);
 }
 
 std::string MakeStagingFolder(FileSystem& files, const std::string& installFolder,
                               const std::function<std::string()>& nextName) {
-  const std::string parent = ParentOf(installFolder);
+  const std::string parent = FolderOf(installFolder);
   if (parent.empty()) return {};
   for (int attempt = 0; attempt < kStagedNameTries; ++attempt) {
-    const std::string folder = parent + "\\" + kStagingPrefix + nextName();
+    const std::string folder = JoinPath(parent, kStagingPrefix + nextName());
     if (files.MakeFolder(folder)) return folder;
   }
   return {};
 }
 
 std::string FindFileInUse(FileSystem& files, const std::string& folder) {
-  const std::unique_ptr<FolderListing> listing = files.ListFolder(folder + "\\*.*");
-  if (!listing) return {};
-  // The listing is read whole first, so no listing stays open while the files are asked about.
-  std::vector<FolderEntry> entries;
-  FolderEntry entry;
-  while (listing->Next(entry)) entries.push_back(entry);
-  for (const FolderEntry& each : entries) {
-    if (each.name == "." || each.name == ".." || IsLink(each.attributes)) continue;
-    const std::string path = folder + "\\" + each.name;
-    if ((each.attributes & kAttrDirectory) != 0) {
-      std::string held = FindFileInUse(files, path);
-      if (!held.empty()) return held;
-    } else if (files.InUse(path)) {
-      return path;
-    }
-  }
-  return {};
+  std::string held;
+  FolderWalk walk;
+  walk.file = [&](const std::string& path, const FolderEntry&) {
+    if (held.empty() && files.InUse(path)) held = path;
+  };
+  WalkFolderTree(files, folder, walk);
+  return held;
 }
 
 std::string GameFileInUse(FileSystem& files, const std::string& gameFolder) {
@@ -110,7 +83,7 @@ SwapOutcome SwapIn(FileSystem& files, const std::string& staging, const std::str
   if (earlier != kInvalidAttributes) {
     // A link in the game's place is renamed as a link; what it points at is not looked into.
     if (!IsLink(earlier) && !FindFileInUse(files, installFolder).empty()) return SwapOutcome::kInUse;
-    const std::string parent = ParentOf(installFolder);
+    const std::string parent = FolderOf(installFolder);
     for (int attempt = 0; attempt < kStagedNameTries && aside.empty(); ++attempt) {
       const std::string name = parent + "\\" + kAsidePrefix + nextName();
       if (files.Rename(installFolder, name)) {
@@ -146,7 +119,7 @@ Recovery RecoverInterruptedReplacement(FileSystem& files, const std::string& ins
   if (installFolder.empty()) return recovery;
   const std::string install = files.FullPath(installFolder);
   if (!IsGameFolder(install)) return recovery;
-  const std::string parent = ParentOf(install);
+  const std::string parent = FolderOf(install);
   std::vector<std::string> staged, aside;
   if (const auto listing = files.ListFolder(parent + "\\~Quillfen-*")) {
     FolderEntry entry;

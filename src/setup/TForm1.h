@@ -4,11 +4,20 @@
 // Where each part lives:
 //   TForm1.cpp              the elements and their handlers wired up; imgSalir1Click (Exit);
 //                           the window operations (ShowInstalledLook ... EnterUninstallBusyLook)
-//   FormCreate.cpp          FormCreate: the installed-or-not check at start
-//   InstallSequence.cpp     imgInstalar1Click: the install sequence
-//   UninstallSequence.cpp   imgDesinstalar1Click: the uninstall sequence
+//   FormCreate.cpp          FormCreate: the installed-or-not check at start, asking the record
+//   InstallSequence.cpp     imgInstalar1Click: the install sequence, and its steps StageGameFolder,
+//                           UnpackGame, SwapInGame and MakeShortcuts (StagedInstall.h: the staged
+//                           replacement and the start's recovery of a killed run)
+//   InstallChecks.cpp       ReadyToReplace: the archive and the room on the drive, before the install
+//                           replaces anything
+//   UninstallSequence.cpp   imgDesinstalar1Click: the uninstall sequence, and its steps
+//                           DeleteRecordedFolders and DeleteDesktopShortcut
 //   ExtractionEvents.cpp    ZipMaster1Progress and ZipMaster1Message: the gauge and the messages
 //                           while unpacking (the gauge's arithmetic is in ProgressPosition.cpp)
+// What the sequences ask of others: InstallationRecord.h (every read and write of the record and of
+// the Settings › Apps entry), SystemFolders.h (the system's folders), GameShortcuts.h (the table of
+// shortcuts), UninstallEntry.h (the installer's copy for Settings), GameFolderGuard.h (the only
+// folder trees removed).
 
 #include <cstdint>
 #include <string>
@@ -16,10 +25,12 @@
 #include "platform/Platform.h"
 #include "toolkit/Controls.h"
 #include "toolkit/TForm.h"
-#include "toolkit/TRegistry.h"
 #include "toolkit/TZipMaster.h"
 
 namespace qf {
+
+class InstallationRecord;
+class TRegistry;
 
 class TForm1 : public TForm {
  public:
@@ -75,7 +86,6 @@ class TForm1 : public TForm {
   friend struct TForm1Inspector;  // the tests read the running totals
 
   void SetTextAndRepaint(TLabel& label, const std::string& text);
-  std::string SystemGameFolder(TRegistry& registry);
   void ShowGaugeOnTaskbar();
 
   // The running totals of the extraction's progress reports; ZipMaster1Progress keeps them, the
@@ -87,6 +97,25 @@ class TForm1 : public TForm {
   // Before the install replaces anything: the archive reads and the drive has room for the game.
   // False once the user has been told why not.
   bool ReadyToReplace(const std::string& archive, const std::string& installFolder);
+
+  // The install's steps. Makes a new staging folder beside the installation folder (empty text,
+  // told, when none can be made) and the extraction's own temporary folder.
+  std::string StageGameFolder(const std::string& installFolder, std::string& tempFolder);
+  // Unpacks the archive into `folder`; true when the whole game is there. What went wrong has been told.
+  bool UnpackGame(const std::string& archive, const std::string& folder, const std::string& tempFolder);
+  // Puts the unpacked game in place of the earlier installation, which then goes; false, told,
+  // with the earlier one as it was, when a file of it is in use.
+  bool SwapInGame(const std::string& stagingFolder, const std::string& installFolder);
+  // Makes the game's shortcuts, telling each one that cannot be made.
+  void MakeShortcuts(const std::string& installFolder, const std::string& menuFolder,
+                     const std::string& desktopFolder);
+
+  // The uninstall's steps. Deletes the folders the record names; what fails is told, and nothing
+  // raised inside leaves it.
+  // False, with nothing deleted, when another program holds a file of the game.
+  bool DeleteRecordedFolders(InstallationRecord& record);
+  // Removes the desktop's shortcut to the game, when it is there.
+  void DeleteDesktopShortcut(TRegistry& registry);
 
   Platform& platform_;
 };

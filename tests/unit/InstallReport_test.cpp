@@ -28,6 +28,7 @@ TEST(InstallReport, TheLogFollowsEachStepWithItsFolders) {
     }
   }
   const Names expected = {
+      "Instalación: comienza, desde \"C:\\dist\"",
       "Instalación: carpetas del sistema: archivos de programa \"C:\\Juegos\", programas \"C:\\menu\", "
       "escritorio \"C:\\escritorio\"",
       "Instalación: se sustituye la carpeta \"C:\\Juegos\\Tarnwick\\Quillfen\" entera: el juego se extrae en "
@@ -36,10 +37,27 @@ TEST(InstallReport, TheLogFollowsEachStepWithItsFolders) {
       "Instalación: extracción completa: 2 archivos, 7049 de 7049 bytes, 25 ms",
       "Instalación: el juego nuevo ocupa \"C:\\Juegos\\Tarnwick\\Quillfen\"",
       "Instalación: accesos directos en \"C:\\menu\\Tarnwick\\Quillfen\" y \"C:\\escritorio\"",
+      "Instalación: registro escrito en \"\\SOFTWARE\\Tarnwick\\Quillfen\"",
       "Instalación: copia del instalador en \"C:\\Juegos\\Tarnwick\\Quillfen\\quillfen-setup.exe\", entrada "
       "de "
       "Aplicaciones en \"\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillfen\"",
       "Instalación: terminada",
+  };
+  EXPECT_EQ(s.log.events, expected);
+}
+
+TEST(InstallReport, TheUninstallLogsEachStepToo) {
+  ReadyToInstall s;
+  s.Install();
+  s.log.events.clear();
+  s.form.Click(s.form.imgDesinstalar1);
+  const Names expected = {
+      "Desinstalación: comienza",
+      "Desinstalación: se borran \"C:\\Juegos\\Tarnwick\\Quillfen\" y \"C:\\menu\\Tarnwick\\Quillfen\"",
+      "Desinstalación: clave del juego borrada, entrada de Aplicaciones borrada",
+      "Desinstalación: acceso directo del escritorio \"C:\\escritorio\\Quillfen.lnk\"",
+      "Desinstalación: terminada",
+      "Mensaje: El juego ha sido desinstalado",
   };
   EXPECT_EQ(s.log.events, expected);
 }
