@@ -66,6 +66,11 @@ target_link_libraries(e2e_probe PRIVATE user32 gdi32 oleacc ole32 oleaut32 uuid)
 target_compile_definitions(e2e_probe PRIVATE UNICODE _UNICODE)
 target_link_options(e2e_probe PRIVATE -municode)
 
+# Another program that holds a game file open without sharing, for the files-in-use tests.
+add_executable(e2e_hold_file tests/e2e/holder/hold_file.c)
+target_compile_definitions(e2e_hold_file PRIVATE UNICODE _UNICODE)
+target_link_options(e2e_hold_file PRIVATE -municode)
+
 # For the planted-DLL test: DLLs named like system DLLs that leave a marker when loaded, kept in a
 # folder of their own (build/win64/planted/) so that no other program here meets them, and the
 # control program that loads them by name.

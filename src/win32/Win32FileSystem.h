@@ -31,6 +31,8 @@ class Win32FileSystem : public FileSystem {
   std::string FullPath(const std::string& path) override;
   std::string TempFolder() override;  // UserTempFolder()
   std::optional<std::uint64_t> FreeSpace(const std::string& path) override;
+  bool Rename(const std::string& from, const std::string& to) override;
+  bool InUse(const std::string& path) override;
 
   // What a last-error code of a failed create or write means for the writes that follow.
   // `creatingNew`: the name was not there, so a refusal is the folder's.
