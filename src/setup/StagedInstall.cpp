@@ -24,10 +24,12 @@ bool IsLink(std::uint32_t attributes) {
 // Leftovers go without a word: they are the installer's own, and what stays is tried next time.
 class QuietUi : public Ui {
  public:
-  void ShowMessage(const std::string&) override {}
   void ShowErrorReport(const std::string&) override {}
   void ProcessMessages() override {}
   void Sleep(unsigned) override {}
+
+ protected:
+  void ShowMessageBox(const std::string&, MessageKind) override {}
 };
 
 }  // namespace
