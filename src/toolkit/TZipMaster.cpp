@@ -179,7 +179,11 @@ bool TZipMaster::Extract(InputFile& file, const ZipArchive& archive, bool& batch
     reported += bytes;
     Progress(ProgressType::ProgrBytesDone, "", static_cast<std::int64_t>(bytes));
   };
-  const auto idle = [this] { ui_.ProcessMessagesWhileWaiting(); };
+  // Input waits for the events (Progress lets messages run after each), but a reader in another
+  // process must not wait for them: the window's thread spends most of an extraction waiting for
+  // the workers, and that wait is where it answers what is sent to it, every kIdle. Everywhere
+  // else it is never long from one event to the next.
+  const auto idle = [this] { ui_.AnswerSentMessages(); };
   batchBegun = true;
   Progress(ProgressType::ProgrTotalBytes, "", static_cast<std::int64_t>(total));
   for (std::size_t i = 0; i < archive.entries.size(); ++i) {

@@ -50,6 +50,36 @@ void Win32Ui::ProcessMessagesWhileBusy() {
   ProcessMessages();
 }
 
+HWND Win32Ui::ComWindow() {
+  // COM makes the window when it first hands out an object of this thread to another process (the
+  // accessible object, at a reader's WM_GETOBJECT), and keeps it while COM lives on the thread.
+  if (comWindow_ && IsWindow(comWindow_)) return comWindow_;
+  comWindow_ = nullptr;
+  // Looked for only when something is posted (a call may wait there), and not at every turn.
+  if ((HIWORD(GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE) == 0) return nullptr;
+  const ULONGLONG now = GetTickCount64();
+  if (now - comWindowLooked_ < kComWindowLookIntervalMs) return nullptr;
+  comWindowLooked_ = now;
+  const DWORD thread = GetCurrentThreadId();
+  for (HWND found = nullptr; (found = FindWindowExW(HWND_MESSAGE, found, L"OleMainThreadWndClass", nullptr));) {
+    if (GetWindowThreadProcessId(found, nullptr) == thread) return comWindow_ = found;
+  }
+  return nullptr;
+}
+
+void Win32Ui::AnswerSentMessages() {
+  // A peek for sent messages only answers every message sent to the thread and takes nothing
+  // from the queue.
+  MSG message;
+  PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  // A call from another process on an object of this thread's apartment (the reader's get_accName,
+  // get_accValue...) is not sent but posted, to COM's own window: only that window's messages run.
+  if (HWND com = ComWindow()) {
+    while (PeekMessageW(&message, com, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE))
+      DispatchMessageW(&message);
+  }
+}
+
 void Win32Ui::Sleep(unsigned milliseconds) { ::Sleep(milliseconds); }
 
 }  // namespace qf
