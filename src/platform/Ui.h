@@ -18,7 +18,8 @@ class Ui {
   virtual void ProcessMessages() = 0;
   // The same, for work that reports very often (an extraction reports after every file and every
   // 256 KiB): a platform may skip a call that comes right after the previous one, so the window
-  // still takes input and paints within a few milliseconds without a full turn each time.
+  // still takes input and paints within a few milliseconds without a full turn each time. A call
+  // it skips still answers what was sent (AnswerSentMessages).
   virtual void ProcessMessagesWhileBusy() { ProcessMessages(); }
   // Answers what other threads and processes have sent to this thread and wait for (a screen
   // reader's WM_GETOBJECT and its calls on the accessible object handed out, WM_GETTEXT...), then

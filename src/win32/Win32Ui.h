@@ -39,6 +39,7 @@ class Win32Ui final : public Ui {
   std::string title_;
   ULONGLONG lastPaint_ = 0;
   ULONGLONG lastTurn_ = 0;
+  ULONGLONG lastAnswer_ = 0;
   HWND comWindow_ = nullptr;  // COM's window for this thread, once a reader's call made it
   ULONGLONG comWindowLooked_ = 0;
   const WindowHost* mainWindow_ = nullptr;
