@@ -193,6 +193,31 @@ TEST(TZipMaster, LetsWindowMessagesRunAfterEveryReport) {
   EXPECT_EQ(h.ui.processMessagesCalls, reports);
 }
 
+// What another process sends while the reports flow is answered before the next report, so
+// never more than one chunk of output goes by unanswered, whatever the entries' sizes.
+TEST(TZipMaster, AnswersWhatWasSentBeforeTheNextReport) {
+  Harness h;
+  int sent = 0, answered = 0;
+  std::int64_t bytesSinceAnswer = 0, mostUnanswered = 0;
+  h.zip.OnProgress = [&](TZipMaster&, ProgressType type, const std::string&, std::int64_t size) {
+    EXPECT_EQ(answered, sent) << "report " << sent;
+    if (type == ProgressType::ProgrBytesDone) bytesSinceAnswer += size;
+    mostUnanswered = std::max(mostUnanswered, bytesSinceAnswer);
+    ++sent;
+    h.ui.Send([&] {
+      ++answered;
+      bytesSinceAnswer = 0;
+    });
+  };
+  ASSERT_TRUE(h.Extract(ZipBuilder()
+                            .Add("a.txt", "x")
+                            .Add("big.bin", Noise(5 * ZipExtractor::kChunk + 7, 4))
+                            .Add("c.txt", Prose(3 * ZipExtractor::kChunk, 5), true)
+                            .Bytes()));
+  EXPECT_EQ(answered, sent);
+  EXPECT_LE(mostUnanswered, static_cast<std::int64_t>(ZipExtractor::kChunk));
+}
+
 // A drive on which creating one file holds its worker until the test lets it go.
 class GatedFileSystem : public FakeFileSystem {
  public:

@@ -51,9 +51,9 @@ class ParallelExtraction {
   // extraction, no later entry is asked for.
   Report Next(std::size_t index, const std::function<void()>& idle);
 
-  // Short enough that the caller answers a screen reader's calls at once (each reading of the
-  // window's tree is some forty calls, one after the other); each turn is a wake of the waiting
-  // thread and a look at its queue, a few microseconds.
+  // Short enough that the caller answers a screen reader's calls at once (a reading of the window's
+  // tree is tens of calls, one after the other); each is a wake of the waiting thread and a look at
+  // its queue, a few microseconds.
   static constexpr std::chrono::milliseconds kIdle{2};
 
  private:
