@@ -42,6 +42,12 @@ inline std::string NoSpaceOnDisk(std::uint64_t neededMb, std::uint64_t freeMb) {
          " MB y quedan " + std::to_string(freeMb) + " MB libres.";
 }
 inline constexpr const char* kArchiveLacksGame = "El archivo quillfen.zip no contiene el juego.";
+// The installer is bound to the archive it was distributed with, and this one is another.
+inline constexpr const char* kArchiveNotTheDistributions =
+    "El archivo quillfen.zip no es el de esta distribución. Descargue de nuevo el juego completo.";
+// The archive could not be read through, or the system cannot compute its check.
+inline constexpr const char* kArchiveUnchecked =
+    "No se ha podido comprobar el archivo quillfen.zip, así que no se instala.";
 
 // Why the system is asked to wait before logging off or shutting down.
 inline constexpr const char* kBusyInstalling = "Instalando Quillfen…";
