@@ -105,13 +105,7 @@ def since(start, marks):
 
 def fresh_prefix(path):
     prefix = harness.Prefix(path)
-    prefix.make_fresh()
-    # Wine links the user's Desktop (and Documents...) to the Linux home; the desktop shortcut of
-    # every run would land in one shared folder. Real folders keep each run to its own prefix.
-    for link in glob.glob(str(Path(path) / "drive_c" / "users" / "*" / "*")):
-        if os.path.islink(link):
-            os.unlink(link)
-            os.mkdir(link)
+    prefix.make_fresh()  # the template's user folders are folders of its own, not links to the home
     os.sync()  # the copy's writes are not left pending for the timed install
     return prefix
 

@@ -37,10 +37,5 @@ if ((!headless)) && qf_display_reachable; then
   exit "$code"
 fi
 
-prefix="$QF_WINE_DIR/prefix-run-headless"
-qf_fresh_prefix "$prefix"
-qf_on_exit "qf_stop_prefix '$prefix'"
-qf_start_xvfb
-qf_log "no display: walking through the installer on $DISPLAY"
-qf_python "$QF_ROOT/tests/e2e/walkthrough.py" --prefix "$prefix" --dist "$dist" --out "$QF_BUILD/run" ||
-  qf_die "the walk-through failed (see above; its screenshots are in $QF_BUILD/run)"
+qf_log "no display: walking through the installer"
+exec "$QF_ROOT/scripts/walk.sh" --dist "$dist" --out "$QF_BUILD/run"

@@ -7,6 +7,7 @@
 #   fuzz   the fuzz targets' smoke run (scripts/fuzz.sh, when present)
 #   bench  the extraction and install benchmarks at their small sizes (scripts/bench-*.sh)
 #   sign   a signed distribution made with a throw-away certificate, verified (scripts/sign-check.sh)
+#   walk   the headless walk-through of scripts/run.sh --headless (scripts/walk.sh), a test per step
 #   e2e    the real installer under Wine + Xvfb, driven with the mouse (tests/e2e/run_e2e.py)
 # Exits 1 when any test failed. Logs: build/test-logs/; screenshots of failing end-to-end tests:
 # build/e2e-artifacts/.
@@ -16,7 +17,7 @@ QF_SCRIPT=test
 source "$(dirname "$0")/lib/common.sh"
 cd "$QF_ROOT"
 
-all_layers=(unit asan wine fuzz bench sign e2e)
+all_layers=(unit asan wine fuzz bench sign walk e2e)
 layers=("$@")
 ((${#layers[@]})) || layers=("${all_layers[@]}")
 logs="$QF_BUILD/test-logs"
@@ -131,10 +132,17 @@ if wants sign && [[ -f scripts/sign-check.sh ]]; then
   run_layer sign 10m bash scripts/sign-check.sh
 fi
 
+# The README's first command, as scripts/run.sh --headless runs it: one test per step of the walk.
+if wants walk || wants e2e; then
+  "$QF_ROOT/scripts/make-dist.sh" || qf_die "assembling build/dist failed"
+fi
+if wants walk; then
+  run_layer walk 15m "$QF_ROOT/scripts/walk.sh" --dist "$QF_BUILD/dist" --out "$QF_BUILD/run"
+fi
+
 if wants e2e; then
   rm -rf "$QF_BUILD/e2e-artifacts"
   qf_on_exit 'for p in "$QF_WINE_DIR"/e2e/*/; do qf_stop_prefix "$p"; done'
-  "$QF_ROOT/scripts/make-dist.sh" || qf_die "assembling build/dist failed"
   run_layer e2e 30m "$(command -v /usr/bin/python3 || command -v python3)" -u tests/e2e/run_e2e.py
 fi
 

@@ -41,7 +41,7 @@ qf_template_prefix() {
   mkdir -p "$QF_WINE_DIR"
   (
     flock 9
-    if [[ ! -f "$QF_TEMPLATE/.qf-ready-v2" ]]; then
+    if [[ ! -f "$QF_TEMPLATE/.qf-ready-v3" ]]; then
       qf_log "making the template Wine prefix (once)"
       rm -rf "$QF_TEMPLATE"
       WINEPREFIX="$QF_TEMPLATE" "$WINE" wineboot -i >/dev/null 2>&1 || true
@@ -50,9 +50,23 @@ qf_template_prefix() {
       # in one prefix would land there, shared by all. Each prefix gets folders of its own.
       find "$QF_TEMPLATE/drive_c/users" -mindepth 2 -maxdepth 2 -type l -exec sh -c 'rm "$1" && mkdir "$1"' _ {} \;
       [[ -f "$QF_TEMPLATE/system.reg" ]] || { echo "wineboot made no registry in $QF_TEMPLATE" >&2; exit 1; }
-      touch "$QF_TEMPLATE/.qf-ready-v2"
+      qf_windows_defaults "$QF_TEMPLATE" || exit 1
+      touch "$QF_TEMPLATE/.qf-ready-v3"
     fi
   ) 9>"$QF_WINE_DIR/.template.lock" || qf_die "could not make the template Wine prefix"
+}
+
+# qf_windows_defaults DIR: gives a stopped prefix the settings of a default Windows installation
+# where Wine's own defaults differ, so every prefix (tests, walk-through, benchmarks) starts the
+# installer as a Windows user first sees it. Windows hides keyboard cues (focus marks, access-key
+# underlines) until a key is used; Wine shows them always. The cue bit is 0x20 of the first byte
+# of UserPreferencesMask (SPI_GETKEYBOARDCUES); tests that want cues set it back themselves.
+qf_windows_defaults() {
+  local reg="$1/user.reg" first
+  first="$(grep -m1 -oE '^"UserPreferencesMask"=hex:[0-9a-f]{2}' "$reg" | tail -c 3)"
+  [[ -n "$first" ]] || { qf_log "$reg holds no UserPreferencesMask"; return 1; }
+  printf -v first '%02x' $((0x$first & ~0x20))
+  sed -i -E "0,/^(\"UserPreferencesMask\"=hex:)[0-9a-f]{2}/s//\1$first/" "$reg"
 }
 
 # qf_fresh_prefix DIR: DIR becomes a new copy of the template (whatever was there is removed).
@@ -63,7 +77,7 @@ qf_fresh_prefix() {
   rm -rf "$dir"
   mkdir -p "$(dirname "$dir")"
   cp -a "$QF_TEMPLATE" "$dir"
-  rm -f "$dir/.qf-ready-v2"
+  rm -f "$dir"/.qf-ready-*
 }
 
 # qf_stop_prefix DIR: ends every Wine process of that prefix and waits for its server to finish.

@@ -88,10 +88,9 @@ class Prefix:
                         WINEARCH="win64")
 
     def make_fresh(self):
+        """A new copy of the template, with the settings of a default Windows installation (keyboard
+        cues hidden until a key is used): the one way every script and test makes a prefix."""
         _run(["bash", "-c", 'source "$0" && qf_fresh_prefix "$1"', COMMON_SH, self.path], timeout=600)
-        # Windows hides keyboard cues until a key is used; Wine's default shows them always, which
-        # would put the focus mark on the window from the start.
-        self.set_keyboard_cues(False)
         return self
 
     def set_keyboard_cues(self, always):

@@ -17,8 +17,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import harness  # noqa: E402
-from game import (EXIT_BUTTON, INSTALL_BUTTON, UNINSTALL_BUTTON, Layout, lnk_fields, reg_values,  # noqa: E402
-                  tree_differences, unzip_to, url_of)
+from game import (EXIT_BUTTON, INSTALL_BUTTON, SETUP_COPY_NAME, UNINSTALL_BUTTON, Layout, lnk_fields,  # noqa: E402
+                  reg_values, tree_differences, unzip_to, url_of)
 from harness import GAME_KEY, MAKER_KEY, HarnessError  # noqa: E402
 from test_extraction_look import (GAUGE_LEFT, GAUGE_TOP, GAUGE_WIDTH, filled_columns, gauge_complaints,  # noqa: E402
                                   info_complaints)
@@ -162,9 +162,14 @@ def show_installed_tree(walk):
         say(f"    {rel}\\" if path.is_dir() else f"    {rel:<40} {path.stat().st_size:>9} bytes")
     with tempfile.TemporaryDirectory(prefix="qf-walk-") as scratch:
         differences = tree_differences(unzip_to(walk.dist / "quillfen.zip", scratch), root)
+    # Beside the game, the installer keeps its own copy, which Settings › Apps starts to uninstall.
+    copy = root / SETUP_COPY_NAME
+    differences = [d for d in differences if d != f"extra file {SETUP_COPY_NAME}"]
     if differences:
         raise HarnessError(f"the installed tree differs from what unzip makes of quillfen.zip: {differences}")
-    say("  (the same files as unzip makes of quillfen.zip)")
+    if not copy.is_file() or copy.read_bytes() != (walk.dist / "quillfen-setup.exe").read_bytes():
+        raise HarnessError(f"{layout.install}\\{SETUP_COPY_NAME} is not a copy of the installer")
+    say(f"  (the same files as unzip makes of quillfen.zip, and {SETUP_COPY_NAME}: the installer's own copy)")
 
 
 def print_key(prefix, key, names):
@@ -282,11 +287,12 @@ def main():
     for old in out.glob("*.png"):
         old.unlink()
     walk = Walk(harness.Prefix(args.prefix), args.dist, out)
-    failed = None
+    failed, done = None, 0
     for name, step in STEPS:
         say(f"run: {name}")
         try:
             step(walk)
+            done += 1
         except Exception as e:  # noqa: BLE001  (any failure ends the walk with a last look)
             failed = f"{name}: {e}"
             try:
@@ -299,10 +305,16 @@ def main():
     say("screenshots:")
     for path in walk.shots:
         say(f"  {path}")
+    # Each step counts as a test; the steps after a failed one did not run.
     if failed:
         print(f"run: failed at {failed}", file=sys.stderr)
+        not_run = len(STEPS) - done - 1
+        if not_run:
+            say(f"run: {not_run} later steps did not run")
+        say(f"{done} passed, 1 failed")
         sys.exit(1)
     say("run: the walk-through passed")
+    say(f"{done} passed, 0 failed")
 
 
 if __name__ == "__main__":
