@@ -25,6 +25,8 @@ TEST(InstallReport, TheLogFollowsEachStepWithItsFolders) {
   const Names expected = {
       "Instalación: carpetas del sistema: archivos de programa \"C:\\Juegos\", programas \"C:\\menu\", "
       "escritorio \"C:\\escritorio\"",
+      "Instalación: este instalador no lleva registro de su archivo; se instala \"C:\\dist\\quillfen.zip\" sin "
+      "comprobarlo",
       "Instalación: se sustituye la carpeta \"C:\\Juegos\\Tarnwick\\Quillfen\" (temporal "
       "\"C:\\Temp\\Quillfen-…\")",
       "Instalación: extracción de \"C:\\dist\\quillfen.zip\" en \"C:\\Juegos\\Tarnwick\\Quillfen\"",
