@@ -131,7 +131,7 @@ Extraction ExtractWithEngine(const fs::path& archive, const fs::path& target) {
 // `v` as `bytes` little-endian bytes.
 std::string Le(std::uint64_t v, int bytes) {
   std::string out;
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i));
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>(i < 8 ? v >> (8 * i) : 0);
   return out;
 }
 
