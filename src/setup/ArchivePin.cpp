@@ -31,7 +31,8 @@ std::string HexDigest(const Sha256Digest& digest) {
   return out;
 }
 
-PinCheck CheckArchivePin(HashApi& hashes, InputFile& archive, std::string_view record) {
+PinCheck CheckArchivePin(HashApi& hashes, InputFile& archive, std::string_view record,
+                         const std::function<void()>& afterEachPiece) {
   if (record.empty()) return PinCheck::kNoRecord;
   std::unique_ptr<Sha256> hash = hashes.NewSha256();
   if (!hash) return PinCheck::kUnchecked;
@@ -41,6 +42,7 @@ PinCheck CheckArchivePin(HashApi& hashes, InputFile& archive, std::string_view r
     const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, size - at));
     if (!archive.ReadAt(at, piece.data(), count) || !hash->Update(piece.data(), count)) return PinCheck::kUnchecked;
     at += count;
+    if (afterEachPiece) afterEachPiece();
   }
   Sha256Digest digest{};
   if (!hash->Finish(digest)) return PinCheck::kUnchecked;

@@ -72,12 +72,14 @@ TEST(ArchivePin, TellsMatchMismatchAndNoRecord) {
   for (const Case& c : cases) {
     MemoryFile file(c.bytes);
     FakeHashApi hashes;
-    EXPECT_EQ(CheckArchivePin(hashes, file, c.record), c.expected) << c.name;
+    int turns = 0;
+    EXPECT_EQ(CheckArchivePin(hashes, file, c.record, [&] { ++turns; }), c.expected) << c.name;
     if (c.expected == PinCheck::kNoRecord) {
       EXPECT_EQ(file.reads, 0) << c.name << ": nothing is read without a record";
       EXPECT_EQ(hashes.hashesMade, 0) << c.name;
     } else {
       EXPECT_TRUE(hashes.fed == c.bytes) << c.name << ": the whole archive is hashed, in order";
+      EXPECT_EQ(turns, file.reads) << c.name << ": the window gets a turn after each piece";
     }
   }
 }
