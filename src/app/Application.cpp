@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/PathText.h"
 #include "platform/Platform.h"
 #include "setup/LogTexts.h"
 #include "setup/Relaunch.h"
@@ -73,11 +74,6 @@ constexpr const wchar_t* kInstanceMutexName = L"Local\\Tarnwick.Quillfen.Setup";
 
 std::string CommandLineText() { return Narrow(GetCommandLineW()); }
 
-std::string FileNameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The program under the log: one instance, the hand-over from the game's folder, the window,
 // and the temporary copy's removal at its end.
 int RunLogged(HINSTANCE instance, Log& log, const char* archiveRecord) noexcept {
@@ -133,7 +129,7 @@ int RunLogged(HINSTANCE instance, Log& log, const char* archiveRecord) noexcept 
 
 int RunApplication(HINSTANCE instance, const char* archiveRecord) noexcept {
   try {
-    FileLog log(UserTempFolder() + "\\" + kLogFileName);
+    FileLog log(JoinPath(UserTempFolder(), kLogFileName));
     log.Write(logtexts::Started(CommandLineText()));
     const int exitCode = RunLogged(instance, log, archiveRecord);
     log.Write(logtexts::Ended(exitCode));

@@ -7,9 +7,6 @@
 
 namespace qf {
 
-// The user's temporary folder (GetTempPath), without its trailing backslash.
-std::string UserTempFolder();
-
 // Copies the running program `exeFileName` to `copyFile` (its folder made first) and starts the
 // copy, in its own folder, with no command line. True when it runs; false leaves nothing behind.
 bool StartCopy(const std::string& exeFileName, const std::string& copyFile);

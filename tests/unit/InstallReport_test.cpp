@@ -23,6 +23,7 @@ TEST(InstallReport, TheLogFollowsEachStepWithItsFolders) {
     if (at != std::string::npos) event = event.substr(0, at) + "(temporal \"C:\\Temp\\Quillfen-…\")";
   }
   const Names expected = {
+      "Instalación: comienza, desde \"C:\\dist\"",
       "Instalación: carpetas del sistema: archivos de programa \"C:\\Juegos\", programas \"C:\\menu\", "
       "escritorio \"C:\\escritorio\"",
       "Instalación: este instalador no lleva registro de su archivo; se instala \"C:\\dist\\quillfen.zip\" sin "
@@ -32,10 +33,27 @@ TEST(InstallReport, TheLogFollowsEachStepWithItsFolders) {
       "Instalación: extracción de \"C:\\dist\\quillfen.zip\" en \"C:\\Juegos\\Tarnwick\\Quillfen\"",
       "Instalación: extracción completa: 2 archivos, 7049 de 7049 bytes, 25 ms",
       "Instalación: accesos directos en \"C:\\menu\\Tarnwick\\Quillfen\" y \"C:\\escritorio\"",
+      "Instalación: registro escrito en \"\\SOFTWARE\\Tarnwick\\Quillfen\"",
       "Instalación: copia del instalador en \"C:\\Juegos\\Tarnwick\\Quillfen\\quillfen-setup.exe\", entrada "
       "de "
       "Aplicaciones en \"\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillfen\"",
       "Instalación: terminada",
+  };
+  EXPECT_EQ(s.log.events, expected);
+}
+
+TEST(InstallReport, TheUninstallLogsEachStepToo) {
+  ReadyToInstall s;
+  s.Install();
+  s.log.events.clear();
+  s.form.Click(s.form.imgDesinstalar1);
+  const Names expected = {
+      "Desinstalación: comienza",
+      "Desinstalación: se borran \"C:\\Juegos\\Tarnwick\\Quillfen\" y \"C:\\menu\\Tarnwick\\Quillfen\"",
+      "Desinstalación: clave del juego borrada, entrada de Aplicaciones borrada",
+      "Desinstalación: acceso directo del escritorio \"C:\\escritorio\\Quillfen.lnk\"",
+      "Desinstalación: terminada",
+      "Mensaje: El juego ha sido desinstalado",
   };
   EXPECT_EQ(s.log.events, expected);
 }
