@@ -39,7 +39,7 @@ void TForm1::imgDesinstalar1Click(TControl&) {
 
   if (escaped) std::rethrow_exception(escaped);
   platform_.log.Write(logtexts::kUninstallFinished);
-  platform_.ui.ShowMessage(texts::kUninstalled);
+  platform_.ui.ShowMessage(texts::kUninstalled, MessageKind::kSuccess);
   Close();
 }
 

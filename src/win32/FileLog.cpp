@@ -12,10 +12,6 @@ FileLog::FileLog(const std::string& path)
                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                         FILE_ATTRIBUTE_NORMAL, nullptr)) {}
 
-FileLog::~FileLog() {
-  if (IsOpen()) CloseHandle(file_);
-}
-
 std::string LogLine(const SYSTEMTIME& time, const std::string& event) {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02u %02u:%02u:%02u.%03u ", time.wYear, time.wMonth,
@@ -34,7 +30,7 @@ void FileLog::Write(const std::string& event) {
   const std::string line = LogLine(now, event);
   // One call per line: the system keeps it even if this process dies right after.
   DWORD written = 0;
-  WriteFile(file_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  WriteFile(file_.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
 }  // namespace qf

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/Log.h"
+#include "win32/ScopedHandle.h"
 
 namespace qf {
 
@@ -17,15 +18,14 @@ class FileLog final : public Log {
   // Opens (or makes) the file for appending. A file that cannot be opened makes a log that
   // drops every event.
   explicit FileLog(const std::string& path);
-  ~FileLog() override;
   FileLog(const FileLog&) = delete;
   FileLog& operator=(const FileLog&) = delete;
 
-  bool IsOpen() const { return file_ != INVALID_HANDLE_VALUE; }
+  bool IsOpen() const { return file_.IsValid(); }
   void Write(const std::string& event) override;
 
  private:
-  HANDLE file_;
+  ScopedFileHandle file_;
 };
 
 // The line as it is written: time, a space, the event with its line breaks made spaces, CR LF.

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/PathText.h"
+#include "win32/ScopedHandle.h"
 #include "win32/Utf.h"
 
 namespace qf {
@@ -34,10 +35,9 @@ bool StartCopy(const std::string& exeFileName, const std::string& copyFile) {
     RemoveDirectoryW(folder.c_str());
     return false;
   }
+  const ScopedKernelHandle thread(process.hThread), copyProcess(process.hProcess);
   // Lets the copy take the foreground, as this run had it.
   AllowSetForegroundWindow(process.dwProcessId);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "fakes/ReadyToInstall.h"
+#include "setup/Texts.h"
 
 namespace qf {
 namespace {
@@ -111,6 +112,18 @@ TEST(InstallReport, AFailureToldDuringTheExtractionShowsTheErrorStateOverTheProg
   EXPECT_EQ((on - 1)->rfind("progress ", 0), 0u) << "over the progress shown";
   EXPECT_EQ(*(on + 1), "error off");
   EXPECT_EQ(events.back(), "clear");
+}
+
+TEST(InstallReport, TheUninstallsSuccessIsToldWithoutTheErrorState) {
+  ReadyToInstall s;
+  s.Install();
+  ASSERT_TRUE(s.ui.messages.empty()) << s.ui.messages.front();
+  s.taskbar.events.clear();
+  s.form.Click(s.form.imgDesinstalar1);
+  EXPECT_EQ(s.ui.messages, Names{texts::kUninstalled});
+  EXPECT_EQ(s.ui.messageKinds, std::vector<MessageKind>{MessageKind::kSuccess});
+  EXPECT_EQ(std::count(s.taskbar.events.begin(), s.taskbar.events.end(), "error on"), 0)
+      << ::testing::PrintToString(s.taskbar.events);
 }
 
 }  // namespace
