@@ -30,7 +30,10 @@
 namespace qf {
 
 Application::Application(HINSTANCE instance, Log& log, std::string archiveRecord)
-    : instance_(instance), log_(log), title_(texts::ApplicationTitle()), archiveRecord_(std::move(archiveRecord)) {}
+    : instance_(instance),
+      log_(log),
+      title_(texts::ApplicationTitle()),
+      archiveRecord_(std::move(archiveRecord)) {}
 
 int Application::Run() {
   Win32Registry registry;
@@ -43,8 +46,8 @@ int Application::Run() {
   Win32TaskbarProgress taskbar(log_);
   ReportingUi reportingUi(ui, log_, taskbar);
   CngHashApi hashes;
-  Platform platform{registry, files, environment, links,         reportingUi,
-                    clock,    taskbar, log_,        hashes, ExeFileName(), archiveRecord_};
+  Platform platform{registry, files, environment, links,         reportingUi,   clock,
+                    taskbar,  log_,  hashes,      ExeFileName(), archiveRecord_};
 
   // The host outlives the form: the window may still exist while the form's elements go.
   WindowHost host(instance_, title_);

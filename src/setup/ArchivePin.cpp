@@ -40,7 +40,8 @@ PinCheck CheckArchivePin(HashApi& hashes, InputFile& archive, std::string_view r
   const std::uint64_t size = archive.Size();
   for (std::uint64_t at = 0; at < size;) {
     const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, size - at));
-    if (!archive.ReadAt(at, piece.data(), count) || !hash->Update(piece.data(), count)) return PinCheck::kUnchecked;
+    if (!archive.ReadAt(at, piece.data(), count) || !hash->Update(piece.data(), count))
+      return PinCheck::kUnchecked;
     at += count;
     if (afterEachPiece) afterEachPiece();
   }

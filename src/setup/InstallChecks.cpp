@@ -52,7 +52,8 @@ bool TForm1::ArchiveIsTheDistributions(const std::string& archive) {
   if (!held) return true;
   const std::uint64_t start = platform_.clock.Milliseconds();
   // A large archive takes seconds: the window stays responsive meanwhile (its buttons are greyed).
-  switch (CheckArchivePin(platform_.hashes, *held, record, [this] { platform_.ui.ProcessMessagesWhileBusy(); })) {
+  switch (
+      CheckArchivePin(platform_.hashes, *held, record, [this] { platform_.ui.ProcessMessagesWhileBusy(); })) {
     case PinCheck::kNoRecord:
     case PinCheck::kMatches:
       platform_.log.Write(logtexts::ArchiveBound(archive, record, platform_.clock.Milliseconds() - start));

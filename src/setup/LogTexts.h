@@ -71,7 +71,8 @@ inline std::string ArchiveNotBound(const std::string& archive) {
   return "Instalación: este instalador no lleva registro de su archivo; se instala " + Quoted(archive) +
          " sin comprobarlo";
 }
-inline std::string ArchiveBound(const std::string& archive, const std::string& record, std::uint64_t milliseconds) {
+inline std::string ArchiveBound(const std::string& archive, const std::string& record,
+                                std::uint64_t milliseconds) {
   return "Instalación: " + Quoted(archive) + " es el archivo de esta distribución (SHA-256 " + record +
          ", comprobado en " + std::to_string(milliseconds) + " ms)";
 }

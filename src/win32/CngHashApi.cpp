@@ -43,9 +43,11 @@ const Bcrypt* LoadBcrypt() {
     if (!calls.openAlgorithm || !calls.getProperty || !calls.createHash || !calls.hashData ||
         !calls.finishHash || !calls.destroyHash)
       return nullptr;
-    if (!BCRYPT_SUCCESS(calls.openAlgorithm(&calls.sha256, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) return nullptr;
+    if (!BCRYPT_SUCCESS(calls.openAlgorithm(&calls.sha256, BCRYPT_SHA256_ALGORITHM, nullptr, 0)))
+      return nullptr;
     ULONG got = 0;
-    if (!BCRYPT_SUCCESS(calls.getProperty(calls.sha256, BCRYPT_OBJECT_LENGTH, reinterpret_cast<PUCHAR>(&calls.objectSize),
+    if (!BCRYPT_SUCCESS(calls.getProperty(calls.sha256, BCRYPT_OBJECT_LENGTH,
+                                          reinterpret_cast<PUCHAR>(&calls.objectSize),
                                           sizeof calls.objectSize, &got, 0)) ||
         got != sizeof calls.objectSize)
       return nullptr;
@@ -57,8 +59,8 @@ const Bcrypt* LoadBcrypt() {
 class CngSha256 : public Sha256 {
  public:
   explicit CngSha256(const Bcrypt& calls) : calls_(calls), object_(calls.objectSize) {
-    if (!BCRYPT_SUCCESS(calls_.createHash(calls_.sha256, &hash_, object_.data(), static_cast<ULONG>(object_.size()),
-                                          nullptr, 0, 0)))
+    if (!BCRYPT_SUCCESS(calls_.createHash(calls_.sha256, &hash_, object_.data(),
+                                          static_cast<ULONG>(object_.size()), nullptr, 0, 0)))
       hash_ = nullptr;
   }
   bool Ready() const { return hash_ != nullptr; }
@@ -82,7 +84,8 @@ class CngSha256 : public Sha256 {
 
   bool Finish(Sha256Digest& digest) override {
     if (!hash_) return false;
-    const bool done = BCRYPT_SUCCESS(calls_.finishHash(hash_, digest.data(), static_cast<ULONG>(digest.size()), 0));
+    const bool done =
+        BCRYPT_SUCCESS(calls_.finishHash(hash_, digest.data(), static_cast<ULONG>(digest.size()), 0));
     // A CNG hash cannot take more bytes once finished.
     Fail();
     return done;

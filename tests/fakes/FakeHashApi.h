@@ -27,11 +27,11 @@ class FakeHashApi : public HashApi {
     return digest;
   }
 
-  bool unavailable = false;   // NewSha256 gives null, as without CNG
-  int failUpdateAt = -1;      // the Nth Update (0-based) of a hash fails
+  bool unavailable = false;  // NewSha256 gives null, as without CNG
+  int failUpdateAt = -1;     // the Nth Update (0-based) of a hash fails
   bool failFinish = false;
-  std::string fed;            // every byte fed to the last hash, in order
-  int updates = 0;            // Update calls on the last hash
+  std::string fed;  // every byte fed to the last hash, in order
+  int updates = 0;  // Update calls on the last hash
   int hashesMade = 0;
 
   std::unique_ptr<Sha256> NewSha256() override {

@@ -65,7 +65,8 @@ TEST(ArchivePin, TellsMatchMismatchAndNoRecord) {
       {"the same bytes in another order", swapped, record, PinCheck::kDiffers},
       {"one byte more", archive + "x", record, PinCheck::kDiffers},
       {"cut short", archive.substr(0, archive.size() - 1), record, PinCheck::kDiffers},
-      {"an empty archive against the empty digest", "", HexDigest(FakeHashApi::Digest("")), PinCheck::kMatches},
+      {"an empty archive against the empty digest", "", HexDigest(FakeHashApi::Digest("")),
+       PinCheck::kMatches},
       {"a record that is no digest", archive, record.substr(0, 63), PinCheck::kDiffers},
       {"no record", archive, "", PinCheck::kNoRecord},
   };

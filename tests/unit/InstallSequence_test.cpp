@@ -280,7 +280,8 @@ TEST(InstallOverAnEarlierOne, AnUnreadableArchiveIsToldBeforeAnythingIsDeleted) 
 TEST(InstallBoundToItsArchive, InstallsItsOwnArchiveOnlyAndSaysWhich) {
   const std::string own = GameArchive();
   const std::string ownRecord = HexDigest(FakeHashApi::Digest(own));
-  const std::string other = ZipBuilder().Add("quillfen.exe", "MZ otro juego").Add("version.dll", "MZ").Bytes();
+  const std::string other =
+      ZipBuilder().Add("quillfen.exe", "MZ otro juego").Add("version.dll", "MZ").Bytes();
   std::string oneByteOff = own;
   oneByteOff[own.find("MZ game") + 3] ^= 0x20;  // "MZ Game": a byte inside an entry
   struct Case {
@@ -288,19 +289,32 @@ TEST(InstallBoundToItsArchive, InstallsItsOwnArchiveOnlyAndSaysWhich) {
     std::string archive;
     std::string record;
     bool noHash;
-    Names messages;          // empty: it installs
+    Names messages;           // empty: it installs
     const char* logFragment;  // of the line that says which case it was
   };
   const Case cases[] = {
-      {"its own archive", own, ownRecord, false, {}, "es el archivo de esta distribución (SHA-256 " },
-      {"its own archive, record in capitals", own, [&] {
+      {"its own archive", own, ownRecord, false, {}, "es el archivo de esta distribución (SHA-256 "},
+      {"its own archive, record in capitals",
+       own,
+       [&] {
          std::string upper = ownRecord;
          for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
          return upper;
-       }(), false, {}, "es el archivo de esta distribución"},
-      {"another valid archive", other, ownRecord, false, {texts::kArchiveNotTheDistributions},
+       }(),
+       false,
+       {},
+       "es el archivo de esta distribución"},
+      {"another valid archive",
+       other,
+       ownRecord,
+       false,
+       {texts::kArchiveNotTheDistributions},
        "no es el archivo de esta distribución"},
-      {"one byte changed inside an entry", oneByteOff, ownRecord, false, {texts::kArchiveNotTheDistributions},
+      {"one byte changed inside an entry",
+       oneByteOff,
+       ownRecord,
+       false,
+       {texts::kArchiveNotTheDistributions},
        "no es el archivo de esta distribución"},
       {"no SHA-256 in the system", own, ownRecord, true, {texts::kArchiveUnchecked}, "no se pudo calcular"},
       {"a build with no record, another archive", other, "", false, {}, "no lleva registro de su archivo"},
@@ -333,11 +347,13 @@ TEST(InstallBoundToItsArchive, InstallsItsOwnArchiveOnlyAndSaysWhich) {
       continue;
     }
     EXPECT_EQ(s.files.Content(kInstallFolder + "\\quillfen.exe"),
-              c.archive == own ? std::optional<std::string>("MZ game") : std::optional<std::string>("MZ otro juego"))
+              c.archive == own ? std::optional<std::string>("MZ game")
+                               : std::optional<std::string>("MZ otro juego"))
         << c.name;
     EXPECT_EQ(s.registry.Dword(kGameKey, "Installed"), std::optional<std::uint32_t>(1)) << c.name;
     const Names opened = s.files.PathsOf(Op::kOpenForRead);
-    EXPECT_EQ(std::count(opened.begin(), opened.end(), kArchive), 1) << c.name << ": the archive is opened once";
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), kArchive), 1)
+        << c.name << ": the archive is opened once";
     EXPECT_FALSE(replaced.empty()) << c.name;
     EXPECT_TRUE(std::none_of(replaced.begin(), replaced.end(), [](bool b) { return b; }))
         << c.name << ": the archive could be written during the install";

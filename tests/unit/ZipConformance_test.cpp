@@ -395,13 +395,13 @@ TEST_F(ZipConformance, DataInFrontAndAFakeEndRecordInTheComment) {
       fs::remove_all(theirs);
       fs::create_directories(theirs);
       // unzip warns about the bytes in front (exit code 1) and extracts everything.
-      EXPECT_LE(Shell("unzip -o -q " + Quote(archive) + " -d " + Quote(theirs) + " >/dev/null 2>&1"), 1) << c.name;
+      EXPECT_LE(Shell("unzip -o -q " + Quote(archive) + " -d " + Quote(theirs) + " >/dev/null 2>&1"), 1)
+          << c.name;
       const auto theirTree = Tree(theirs);
       EXPECT_TRUE(ourTree == theirTree) << c.name << ": engine vs unzip\n" << Describe(ourTree, theirTree);
     }
   }
 }
-
 
 // --- Odd and damaged archives, built byte by byte, read by us and by the other readers -----------
 
@@ -426,18 +426,20 @@ std::uint32_t Crc32(const std::string& data) {
 
 // Local headers, the directory and the end record with `comment`; every offset counts from `base`,
 // where the archive will begin in its file.
-std::string RawZip(const std::vector<RawEntry>& entries, const std::string& comment = "", std::uint64_t base = 0) {
+std::string RawZip(const std::vector<RawEntry>& entries, const std::string& comment = "",
+                   std::uint64_t base = 0) {
   std::string out, directory;
   for (const RawEntry& e : entries) {
     const std::uint32_t crc = e.crc.value_or(Crc32(e.data));
     const std::string& localName = e.localName.value_or(e.name);
     const std::string sizes = Le(crc, 4) + Le(e.data.size(), 4) + Le(e.data.size(), 4);
     const std::uint64_t offset = base + out.size();
-    out += "PK\x03\x04" + Le(20, 2) + Le(0, 2) + Le(e.localMethod.value_or(e.method), 2) + Le(0x21, 4) + sizes +
-           Le(localName.size(), 2) + Le(0, 2) + localName + e.data;
+    out += "PK\x03\x04" + Le(20, 2) + Le(0, 2) + Le(e.localMethod.value_or(e.method), 2) + Le(0x21, 4) +
+           sizes + Le(localName.size(), 2) + Le(0, 2) + localName + e.data;
     directory += std::string("PK\x01\x02") + static_cast<char>(20) + static_cast<char>(e.host) + Le(20, 2) +
                  Le(0, 2) + Le(e.method, 2) + Le(0x21, 4) + sizes + Le(e.name.size(), 2) + Le(0, 2) +
-                 Le(e.comment.size(), 2) + Le(0, 4) + Le(e.attributes, 4) + Le(offset, 4) + e.name + e.comment;
+                 Le(e.comment.size(), 2) + Le(0, 4) + Le(e.attributes, 4) + Le(offset, 4) + e.name +
+                 e.comment;
   }
   const std::uint64_t directoryAt = base + out.size();
   return out + directory + "PK\x05\x06" + Le(0, 4) + Le(entries.size(), 2) + Le(entries.size(), 2) +
@@ -538,8 +540,8 @@ TEST_F(ZipConformance, OddArchivesAsTheOtherReadersReadThem) {
   std::string bomb = RawZip({hola, RawEntry{"xyz.txt", "hola\n"}});
   bomb.replace(bomb.rfind(std::string("PK\x01\x02", 4)) + 42, 4, Le(0, 4));
   const std::string good = RawZip({hola, adios});
-  const std::string endRecordFake = std::string("PK\x05\x06", 4) + Le(0, 4) + Le(1, 2) + Le(1, 2) + Le(46, 4) +
-                                    Le(0, 4) + Le(0, 2);
+  const std::string endRecordFake =
+      std::string("PK\x05\x06", 4) + Le(0, 4) + Le(1, 2) + Le(1, 2) + Le(46, 4) + Le(0, 4) + Le(0, 2);
   const std::string endRecordEmpty = std::string("PK\x05\x06", 4) + Le(0, 18);
   const std::vector<std::string> notAZip = {
       "box Este no es un archivo Zip válido", "0 Este no es un archivo Zip válido",
@@ -727,7 +729,7 @@ TEST_F(ZipConformance, OddArchivesAsTheOtherReadersReadThem) {
       const Reading* readings[] = {&row.unzip, &row.bsdtar, &row.zipfile};
       const Reading& expected = *readings[i];
       const int code = codes[r];
-      const Verdict verdict = code == 0                  ? Verdict::kExtracts
+      const Verdict verdict = code == 0                   ? Verdict::kExtracts
                               : reader.warns && code == 1 ? Verdict::kWarns
                                                           : Verdict::kFails;
       EXPECT_EQ(kVerdicts[static_cast<int>(verdict)], kVerdicts[static_cast<int>(expected.verdict)])
@@ -737,7 +739,8 @@ TEST_F(ZipConformance, OddArchivesAsTheOtherReadersReadThem) {
       EXPECT_EQ(Show(Names(theirTree)), Show(expected.files)) << row.name << ": " << reader.name;
       // Where they write what we write, they write the same bytes.
       if (Names(theirTree) == Names(ourTree))
-        EXPECT_TRUE(theirTree == ourTree) << row.name << ": " << reader.name << "\n" << Describe(ourTree, theirTree);
+        EXPECT_TRUE(theirTree == ourTree) << row.name << ": " << reader.name << "\n"
+                                          << Describe(ourTree, theirTree);
     }
   }
 }

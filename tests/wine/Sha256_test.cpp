@@ -25,9 +25,11 @@ std::vector<Vector> Vectors() {
       {"448 bits", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
        "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
       {"896 bits",
-       "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
+       "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopq"
+       "rstnopqrstu",
        "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
-      {"a million 'a'", std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+      {"a million 'a'", std::string(1000000, 'a'),
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
 }
 
@@ -48,7 +50,8 @@ TEST(CngSha256, GivesTheStandardVectorsWholeAndInPieces) {
   CngHashApi hashes;
   for (const Vector& v : Vectors()) {
     // One byte at a time, a piece that crosses the 64-byte blocks, one block, all at once.
-    for (std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{1000}}) {
+    for (std::size_t piece :
+         {std::size_t{0}, std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{1000}}) {
       if (piece == 1 && v.message.size() > 1000) continue;  // a million calls prove nothing more
       EXPECT_EQ(Digest(hashes, v.message, piece), v.digest) << v.name << ", pieces of " << piece;
     }
