@@ -20,6 +20,7 @@ import argparse
 import glob
 import os
 import queue
+import re
 import statistics
 import subprocess
 import sys
@@ -156,10 +157,22 @@ def run_ours(prefix, dist, watch_exe, poll_ms, settle):
         subprocess.run(["xdotool", "mouseup", "1"], check=True)  # a click is over on the release
         done = watch.expect("installed", INSTALL_TIMEOUT, alive=installer.running)
         figures = installed_figures(prefix, "/reg:32")
+        figures["hash ms"] = archive_check_ms(prefix)
         return done - start, since(start, watch.marks), figures
     finally:
         installer.kill()
         watch.close()
+
+
+def archive_check_ms(prefix):
+    """How long the bound installer took to hash its archive, as its log says; None without the line."""
+    users = Path(prefix.path) / "drive_c" / "users"
+    for log in glob.glob(str(users / "*" / "Temp" / "Quillfen-setup.log")) + glob.glob(
+            str(users / "*" / "AppData" / "Local" / "Temp" / "Quillfen-setup.log")):
+        found = re.search(r"comprobado en (\d+) ms", Path(log).read_bytes().decode("utf-8", "replace"))
+        if found:
+            return int(found.group(1))
+    return None
 
 
 def run_nsis(prefix, exe, watch_exe, poll_ms, settle):
@@ -232,8 +245,11 @@ def main():
                         help="seconds a booted prefix is left alone before the timed part (Wine's own "
                              "services start up meanwhile and would share the cores with the install)")
     parser.add_argument("--engine", type=Path)
+    parser.add_argument("--plain-dist", type=Path,
+                        help="a distribution folder whose installer carries no record of its archive, run as "
+                             "\"plain\" beside ours, so that the check's cost shows as a difference too")
     args = parser.parse_args()
-    for name in ("dist", "nsis", "watch", "work", "engine"):  # Wine runs them from other folders
+    for name in ("dist", "nsis", "watch", "work", "engine", "plain_dist"):  # Wine runs them from other folders
         if getattr(args, name):
             setattr(args, name, getattr(args, name).resolve())
 
@@ -242,9 +258,12 @@ def main():
     prefix_dir = args.work / "prefix"
     installers = [("ours", lambda p: run_ours(p, args.dist, args.watch, args.poll_ms, args.settle)),
                   ("nsis", lambda p: run_nsis(p, args.nsis, args.watch, args.poll_ms, args.settle))]
+    if args.plain_dist:
+        installers.append(("plain", lambda p: run_ours(p, args.plain_dist, args.watch, args.poll_ms, args.settle)))
     if args.engine:
         installers.append(("engine", lambda p: run_engine(p, args.engine, archive, args.watch, args.poll_ms, args.settle)))
     times = {name: [] for name, _ in installers}
+    check_ms = []
     marks = {name: [] for name, _ in installers}
     figures = {}
     print(f"game: {files} files, {size / 1e6:.1f} MB; quillfen.zip {archive.stat().st_size / 1e6:.1f} MB, "
@@ -270,6 +289,8 @@ def main():
                     finally:
                         prefix.remove()
                 check(name, figures[name], files, size)
+                if name == "ours" and figures[name].get("hash ms") is not None:
+                    check_ms.append(figures[name]["hash ms"])
                 times[name].append(seconds)
                 marks[name].append(seen)
                 line = "  ".join(f"{m} {seen[m]:.3f}" for m, _ in PHASES + [("exit", "")] if m in seen)
@@ -307,6 +328,17 @@ def main():
     for name in ("ours", "nsis"):
         print(f"record by {name}: " + ", ".join(f"{value}={got[1] if got else None}"
                                                  for value, got in figures[name]["record"].items()))
+    if check_ms:
+        hashed = statistics.median(check_ms) / 1000
+        print(f"ours: the check of the archive's SHA-256 before anything is replaced (its log): {hashed:.3f} s, "
+              f"{archive.stat().st_size / 1e6 / hashed if hashed else float('inf'):.0f} MB/s, "
+              f"{hashed / statistics.median(times['ours']) * 100:.1f} % of the install")
+    else:
+        print("ours: no check of the archive in the log (an installer not bound to its archive)")
+    if "plain" in times:
+        print("plain (no record, no check) / nsis: %.3f; ours - plain: %.3f s" % (
+            statistics.median(times["plain"]) / statistics.median(times["nsis"]),
+            statistics.median(times["ours"]) - statistics.median(times["plain"])))
     print("ours / nsis: %.3f" % (statistics.median(times["ours"]) / statistics.median(times["nsis"])))
 
 if __name__ == "__main__":

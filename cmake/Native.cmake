@@ -13,6 +13,7 @@ list(TRANSFORM QF_FAKE_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
 
 set(QF_UNIT_SOURCES
   tests/unit/AccessibleTree_test.cpp
+  tests/unit/ArchivePin_test.cpp
   tests/unit/Controls_test.cpp
   tests/unit/CreateFolderPath_test.cpp
   tests/unit/CreateShortcut_test.cpp

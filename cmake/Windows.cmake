@@ -4,7 +4,7 @@
 
 add_link_options(-static -static-libgcc -static-libstdc++)
 
-add_executable(quillfen-setup WIN32 src/app/Main.cpp resources/quillfen-setup.rc)
+add_executable(quillfen-setup WIN32 src/app/Main.cpp src/app/NoArchiveRecord.cpp resources/quillfen-setup.rc)
 target_link_libraries(quillfen-setup PRIVATE qf_app)
 target_link_options(quillfen-setup PRIVATE -municode)
 # Static imports are resolved before the entry point can limit the DLL search: KnownDLLs only.
@@ -42,6 +42,7 @@ set(QF_WINE_TEST_SOURCES
   tests/wine/SingleInstance_test.cpp
   tests/wine/Win32Clock_test.cpp
   tests/wine/RegistryContract_test.cpp
+  tests/wine/Sha256_test.cpp
   tests/wine/Win32Registry_test.cpp
   tests/wine/Win32TaskbarProgress_test.cpp
   tests/wine/Window_test.cpp)
@@ -99,3 +100,6 @@ target_link_libraries(extract_wine PRIVATE qf_win32 qf_toolkit)
 target_link_options(extract_wine PRIVATE -municode)
 add_executable(wine_costs bench/win32/wine_costs.cpp)
 target_link_options(wine_costs PRIVATE -municode)
+
+# The distribution's installer, bound to its archive: last, so that it takes every setting above.
+include(${PROJECT_SOURCE_DIR}/cmake/BoundInstaller.cmake)

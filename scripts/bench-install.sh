@@ -8,6 +8,9 @@
 #
 # Each run prints its time and when it passed each milestone (record false, Temp made, Temp gone,
 # first shortcut, record true); the summary gives the medians, each phase's median and the ratio.
+# Ours is the installer bound to its archive, as make-dist.sh ships it: the summary also gives the
+# time its check of the archive's SHA-256 took, from the installer's own log, and a run per round of
+# the plain installer (no record, no check) beside it.
 # --profile adds a run per round of our archive component alone under Wine, with no window
 # (bench/win32/extract_wine.cpp), to split our extraction into engine and progress display, and
 # at the end the cost of each kind of call under Wine (bench/win32/wine_costs.cpp): per file its
@@ -44,7 +47,7 @@ if [[ -z ${QF_BENCH_INSTALL_WIN64:-} ]]; then
   cmake -S "$QF_ROOT" -B "$win64" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$QF_ROOT/cmake/toolchain-mingw-x86_64.cmake" >/dev/null
 fi
-cmake --build "$win64" -j2 --target quillfen-setup quillfen record_watch extract_wine wine_costs >/dev/null
+cmake --build "$win64" -j2 --target quillfen quillfen-setup record_watch extract_wine wine_costs >/dev/null
 mkdir -p "$build"
 for tool in record_watch extract_wine wine_costs; do cp "$win64/$tool.exe" "$build/$tool.exe"; done
 
@@ -64,18 +67,35 @@ if [[ ! -f $game/nsis-setup.exe ]]; then
   mv "$game/nsis-setup.exe.part" "$game/nsis-setup.exe"
   rm -rf "$game/tree"
 fi
+# The installer as make-dist.sh ships it: bound to the archive, so every install hashes the whole
+# archive before it replaces anything (the log's figure for that is printed at the end).
+mkdir -p "$win64/bound"
+sha256sum "$game/quillfen.zip" | cut -d' ' -f1 >"$win64/bound/quillfen.zip.sha256.new"
+if cmp -s "$win64/bound/quillfen.zip.sha256.new" "$win64/bound/quillfen.zip.sha256"; then
+  rm -f "$win64/bound/quillfen.zip.sha256.new"
+else
+  mv "$win64/bound/quillfen.zip.sha256.new" "$win64/bound/quillfen.zip.sha256"
+fi
+cmake --build "$win64" -j2 --target quillfen-setup-bound >/dev/null
 dist=$build/dist
 rm -rf "$dist"
 mkdir -p "$dist"
-cp "$win64/quillfen-setup.exe" "$dist/"
+cp "$win64/bound/quillfen-setup.exe" "$dist/"
 ln -s "$game/quillfen.zip" "$dist/quillfen.zip"
+# The same without the record, for the check's cost as a difference.
+plain=$build/dist-plain
+rm -rf "$plain"
+mkdir -p "$plain"
+cp "$win64/quillfen-setup.exe" "$plain/"
+ln -s "$game/quillfen.zip" "$plain/quillfen.zip"
 
 engine=()
 ((profile)) && engine=(--engine "$build/extract_wine.exe")
 qf_start_xvfb
 qf_on_exit "WINEPREFIX='$build/prefix' '$WINESERVER' -k; rm -rf '$build/prefix'"
 qf_python "$QF_ROOT/bench/install_bench.py" --dist "$dist" --nsis "$game/nsis-setup.exe" \
-  --watch "$build/record_watch.exe" --work "$build" --runs "$runs" --poll-ms "$poll" --settle "$settle" "${engine[@]}"
+  --watch "$build/record_watch.exe" --work "$build" --runs "$runs" --poll-ms "$poll" --settle "$settle" \
+  --plain-dist "$plain" "${engine[@]}"
 
 if ((profile)); then
   costs=$build/costs-prefix

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Signs a distribution as a maker does with their own certificate, but with a throw-away
 # self-signed one made here by openssl, and checks the signature with osslsigncode:
-#   - the signed quillfen-setup.exe verifies against that certificate;
+#   - the signed quillfen-setup.exe verifies against that certificate, and carries the record of
+#     the archive it is bound to;
 #   - it does not verify against another certificate;
 #   - the distribution made without a certificate is not signed.
 # Prints one line per check and "N passed, N failed"; exits 1 when a check failed.
@@ -43,6 +44,8 @@ check "make-dist signs with the certificate named by QF_SIGN_PKCS12" \
   env QF_SIGN_PKCS12="$work/firma.p12" QF_SIGN_PASSWORD="$password" "$QF_ROOT/scripts/make-dist.sh" "$bin" "$work/signed"
 check "the signed installer verifies against that certificate" \
   osslsigncode verify -in "$work/signed/quillfen-setup.exe" -CAfile "$work/firma.pem"
+check "the signed installer carries the SHA-256 of the archive beside it, under the signature" \
+  bash -c 'grep -q -a "$(sha256sum "$0/quillfen.zip" | cut -d" " -f1)" "$0/quillfen-setup.exe"' "$work/signed"
 check "the signed installer does not verify against another certificate" \
   fails osslsigncode verify -in "$work/signed/quillfen-setup.exe" -CAfile "$work/otra.pem"
 check "a wrong password signs nothing" \

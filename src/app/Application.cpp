@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/PathText.h"
 #include "platform/Platform.h"
@@ -11,6 +12,7 @@
 #include "setup/ReportingUi.h"
 #include "setup/TForm1.h"
 #include "setup/Texts.h"
+#include "win32/CngHashApi.h"
 #include "win32/ComShellLinks.h"
 #include "win32/FileLog.h"
 #include "win32/SingleInstance.h"
@@ -27,8 +29,11 @@
 
 namespace qf {
 
-Application::Application(HINSTANCE instance, Log& log)
-    : instance_(instance), log_(log), title_(texts::ApplicationTitle()) {}
+Application::Application(HINSTANCE instance, Log& log, std::string archiveRecord)
+    : instance_(instance),
+      log_(log),
+      title_(texts::ApplicationTitle()),
+      archiveRecord_(std::move(archiveRecord)) {}
 
 int Application::Run() {
   Win32Registry registry;
@@ -40,7 +45,9 @@ int Application::Run() {
   // Every box the sequences show goes to the log too; a failure's turns the taskbar button red.
   Win32TaskbarProgress taskbar(log_);
   ReportingUi reportingUi(ui, log_, taskbar);
-  Platform platform{registry, files, environment, links, reportingUi, clock, taskbar, log_, ExeFileName()};
+  CngHashApi hashes;
+  Platform platform{registry, files, environment, links,         reportingUi,   clock,
+                    taskbar,  log_,  hashes,      ExeFileName(), archiveRecord_};
 
   // The host outlives the form: the window may still exist while the form's elements go.
   WindowHost host(instance_, title_);
@@ -72,7 +79,7 @@ std::string CommandLineText() { return Narrow(GetCommandLineW()); }
 
 // The program under the log: one instance, the hand-over from the game's folder, the window,
 // and the temporary copy's removal at its end.
-int RunLogged(HINSTANCE instance, Log& log) noexcept {
+int RunLogged(HINSTANCE instance, Log& log, const char* archiveRecord) noexcept {
   try {
     const std::string exeFileName = ExeFileName();
     const std::string tempFolder = UserTempFolder();
@@ -96,7 +103,7 @@ int RunLogged(HINSTANCE instance, Log& log) noexcept {
     }
     int exitCode = 0;
     {
-      Application application(instance, log);
+      Application application(instance, log, archiveRecord);
       exitCode = application.Run();
     }
     if (IsTemporaryCopy(exeFileName, tempFolder)) {
@@ -123,11 +130,11 @@ int RunLogged(HINSTANCE instance, Log& log) noexcept {
 
 }  // namespace
 
-int RunApplication(HINSTANCE instance) noexcept {
+int RunApplication(HINSTANCE instance, const char* archiveRecord) noexcept {
   try {
     FileLog log(JoinPath(UserTempFolder(), kLogFileName));
     log.Write(logtexts::Started(CommandLineText()));
-    const int exitCode = RunLogged(instance, log);
+    const int exitCode = RunLogged(instance, log, archiveRecord);
     log.Write(logtexts::Ended(exitCode));
     return exitCode;
   } catch (...) {

@@ -16,7 +16,8 @@ class Application {
  public:
   // Initialises COM for the thread (single-threaded apartment) for the application's life; a
   // failure is not reported. Everything the run does that a user may want to report goes to `log`.
-  Application(HINSTANCE instance, Log& log);
+  // `archiveRecord`: the SHA-256 of the one archive this build installs; empty for any.
+  Application(HINSTANCE instance, Log& log, std::string archiveRecord);
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
@@ -29,6 +30,7 @@ class Application {
   Log& log_;
   ScopedComInitialization com_;
   std::string title_;
+  std::string archiveRecord_;
 };
 
 // The run's log, in the user's temporary folder.
@@ -37,7 +39,7 @@ inline constexpr const char* kLogFileName = "Quillfen-setup.log";
 // The whole program. An error before the message loop ends it with the task-modal
 // "Application Error" box and exit code 1. A second run while one is up brings the first one's
 // window forward and ends with 0; a run from inside the game's folder hands over to a temporary
-// copy of itself and ends with 0.
-int RunApplication(HINSTANCE instance) noexcept;
+// copy of itself and ends with 0. `archiveRecord` as for Application.
+int RunApplication(HINSTANCE instance, const char* archiveRecord) noexcept;
 
 }  // namespace qf

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
+#include "platform/HashApi.h"
 #include "platform/Log.h"
 #include "platform/RegistryApi.h"
 #include "platform/ShellLinks.h"
@@ -23,7 +24,11 @@ struct Platform {
   Clock& clock;
   TaskbarProgress& taskbar;
   Log& log;
+  HashApi& hashes;
   std::string exeFileName;  // full path of the running installer, as the system reports it
+  // The SHA-256 (64 hex digits) of the archive this build installs, recorded by make-dist.sh;
+  // empty in a build that installs any archive.
+  std::string archiveRecord = {};
 };
 
 }  // namespace qf

@@ -1,6 +1,8 @@
 #include "setup/InstallChecks.h"
 
+#include "setup/ArchivePin.h"
 #include "setup/FolderTree.h"
+#include "setup/LogTexts.h"
 #include "setup/TForm1.h"
 #include "setup/Texts.h"
 
@@ -34,6 +36,34 @@ bool TForm1::ReadyToReplace(const std::string& archive, const std::string& insta
   const std::string noSpace = NoSpaceMessage(gameBytes, platform_.files.FreeSpace(installFolder));
   if (noSpace.empty()) return true;
   platform_.ui.ShowMessage(noSpace);
+  return false;
+}
+
+bool TForm1::ArchiveIsTheDistributions(const std::string& archive) {
+  InputFile* held = ZipMaster1.HoldArchive(archive);
+  const std::string& record = platform_.archiveRecord;
+  if (record.empty()) {
+    platform_.log.Write(logtexts::ArchiveNotBound(archive));
+    return true;
+  }
+  if (!held) return true;
+  const std::uint64_t start = platform_.clock.Milliseconds();
+  // A large archive takes seconds: the window stays responsive meanwhile (its buttons are greyed).
+  switch (
+      CheckArchivePin(platform_.hashes, *held, record, [this] { platform_.ui.ProcessMessagesWhileBusy(); })) {
+    case PinCheck::kNoRecord:
+    case PinCheck::kMatches:
+      platform_.log.Write(logtexts::ArchiveBound(archive, record, platform_.clock.Milliseconds() - start));
+      return true;
+    case PinCheck::kDiffers:
+      platform_.log.Write(logtexts::ArchiveNotTheBoundOne(archive, record));
+      platform_.ui.ShowMessage(texts::kArchiveNotTheDistributions);
+      return false;
+    case PinCheck::kUnchecked:
+      break;
+  }
+  platform_.log.Write(logtexts::ArchiveUnchecked(archive));
+  platform_.ui.ShowMessage(texts::kArchiveUnchecked);
   return false;
 }
 

@@ -51,7 +51,9 @@ void TForm1::imgInstalar1Click(TControl&) {
 
   // What can be seen to fail now (the archive, the room on the drive) is told before anything is
   // replaced: the earlier installation and its record stay as they were, and Install is offered again.
-  if (!ReadyToReplace(archive, installFolder)) {
+  // The archive stays open, writers denied, from its check to the end of the extraction.
+  const ScopeExit releaseArchive([this] { ZipMaster1.ReleaseArchive(); });
+  if (!ArchiveIsTheDistributions(archive) || !ReadyToReplace(archive, installFolder)) {
     platform_.log.Write(logtexts::NotStarted(installFolder));
     LeaveInstallBusyLookUnfinished();
     return;

@@ -81,6 +81,23 @@ inline std::string Recovered(const std::string& installFolder, bool restored, in
          (restored ? "instalación anterior devuelta a su sitio, " : "") + std::to_string(removed) + " borrados, " +
          std::to_string(left) + " quedan";
 }
+// Which archive the installer takes: the one it is bound to, or any.
+inline std::string ArchiveNotBound(const std::string& archive) {
+  return "Instalación: este instalador no lleva registro de su archivo; se instala " + Quoted(archive) +
+         " sin comprobarlo";
+}
+inline std::string ArchiveBound(const std::string& archive, const std::string& record,
+                                std::uint64_t milliseconds) {
+  return "Instalación: " + Quoted(archive) + " es el archivo de esta distribución (SHA-256 " + record +
+         ", comprobado en " + std::to_string(milliseconds) + " ms)";
+}
+inline std::string ArchiveNotTheBoundOne(const std::string& archive, const std::string& record) {
+  return "Instalación: " + Quoted(archive) + " no es el archivo de esta distribución (se esperaba SHA-256 " +
+         record + ")";
+}
+inline std::string ArchiveUnchecked(const std::string& archive) {
+  return "Instalación: no se pudo calcular el SHA-256 de " + Quoted(archive) + "; no se instala";
+}
 inline std::string NotStarted(const std::string& installFolder) {
   return "Instalación: no empezada; " + Quoted(installFolder) + " y el registro quedan como estaban";
 }

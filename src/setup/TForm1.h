@@ -97,6 +97,11 @@ class TForm1 : public TForm {
   // Before the install replaces anything: the archive reads and the drive has room for the game.
   // False once the user has been told why not.
   bool ReadyToReplace(const std::string& archive, const std::string& installFolder);
+  // Holds the archive open, writers denied, until the install releases it (ZipMaster1.ReleaseArchive),
+  // and, in a build bound to its archive, hashes the whole of it: false, once the user has been told,
+  // when it is not the distribution's own or cannot be checked. A missing archive passes here: the
+  // component tells it. The log says which case it was.
+  bool ArchiveIsTheDistributions(const std::string& archive);
 
   // The install's steps. Makes a new staging folder beside the installation folder (empty text,
   // told, when none can be made) and the extraction's own temporary folder.

@@ -50,6 +50,12 @@ inline constexpr const char* kGameInUse = "Quillfen está en uso. Ciérrelo y vu
 inline std::string CannotMakeInstallFolder(const std::string& folder) {
   return "No se ha podido crear la carpeta de instalación en " + folder + ".";
 }
+// The installer is bound to the archive it was distributed with, and this one is another.
+inline constexpr const char* kArchiveNotTheDistributions =
+    "El archivo quillfen.zip no es el de esta distribución. Descargue de nuevo el juego completo.";
+// The archive could not be read through, or the system cannot compute its check.
+inline constexpr const char* kArchiveUnchecked =
+    "No se ha podido comprobar el archivo quillfen.zip, así que no se instala.";
 
 // Why the system is asked to wait before logging off or shutting down.
 inline constexpr const char* kBusyInstalling = "Instalando Quillfen…";

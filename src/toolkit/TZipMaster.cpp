@@ -92,7 +92,7 @@ void TZipMaster::SetZipFilename(const std::string& path) {
   zipFilename_ = path;
   archive_.reset();
   if (path.empty()) return;
-  std::unique_ptr<InputFile> file = files_.OpenForRead(path);
+  std::shared_ptr<InputFile> file = Open(path);
   if (!file) return;  // a missing archive is told when the extraction is asked for
   archive_ = ReadDirectory(*file);
 }
@@ -112,8 +112,8 @@ bool TZipMaster::RunExtraction() {
 
   bool batchBegun = false;
   try {
-    std::unique_ptr<InputFile> file;
-    if (!zipFilename_.empty()) file = files_.OpenForRead(zipFilename_);
+    std::shared_ptr<InputFile> file;
+    if (!zipFilename_.empty()) file = Open(zipFilename_);
     if (!file) {
       Fail(texts::kZipNotSpecified);
       return false;
@@ -224,8 +224,8 @@ bool TZipMaster::Extract(InputFile& file, const ZipArchive& archive, bool& batch
 
 bool TZipMaster::CheckArchive(const std::string& path) {
   SetZipFilename(path);  // a file that is no ZIP archive is told here, and the name cleared
-  std::unique_ptr<InputFile> file;
-  if (!zipFilename_.empty()) file = files_.OpenForRead(zipFilename_);
+  std::shared_ptr<InputFile> file;
+  if (!zipFilename_.empty()) file = Open(zipFilename_);
   if (!file) {
     Fail(texts::kZipNotSpecified);
     return false;
@@ -236,5 +236,24 @@ bool TZipMaster::CheckArchive(const std::string& path) {
 }
 
 std::int64_t TZipMaster::ArchiveTotalBytes() const { return archive_ ? archive_->TotalBytes() : 0; }
+
+// --- Holding the archive -----------------------------------------------------------------------
+
+std::shared_ptr<InputFile> TZipMaster::Open(const std::string& path) {
+  if (held_ && path == heldPath_) return held_;
+  return files_.OpenForRead(path);
+}
+
+InputFile* TZipMaster::HoldArchive(const std::string& path) {
+  ReleaseArchive();
+  held_ = files_.OpenForRead(path);
+  if (held_) heldPath_ = path;
+  return held_.get();
+}
+
+void TZipMaster::ReleaseArchive() {
+  held_.reset();
+  heldPath_.clear();
+}
 
 }  // namespace qf

@@ -63,6 +63,14 @@ class TZipMaster {
   // What the extraction of the named archive will write, in bytes; 0 when no directory is read.
   std::int64_t ArchiveTotalBytes() const;
 
+  // --- Holding the archive for a whole install.
+  // Opens `path` and keeps it open until ReleaseArchive (or the component's end). The file system
+  // opens a file for reading with writers denied, so nothing can change or replace it meanwhile.
+  // While it is held, naming that same path reads through the held file: whatever is checked of it
+  // and what is extracted are the very same bytes. Null (nothing held) when it cannot be opened.
+  InputFile* HoldArchive(const std::string& path);
+  void ReleaseArchive();
+
  private:
   void Fail(const std::string& text);  // the component's own failure: a box, then OnMessage with 0
   // The archive's directory; null (told as "not a Zip", the name cleared) when it cannot be read.
@@ -70,12 +78,15 @@ class TZipMaster {
   void Progress(ProgressType type, const std::string& filename, std::int64_t fileSize);
   bool Extract(InputFile& file, const ZipArchive& archive, bool& batchBegun);
   void Report(std::exception_ptr thrown);
+  std::shared_ptr<InputFile> Open(const std::string& path);  // the held file, or a new one
 
   FileSystem& files_;
   Ui& ui_;
   std::string zipFilename_;
   std::unique_ptr<ZipArchive> archive_;
   bool running_ = false;
+  std::string heldPath_;
+  std::shared_ptr<InputFile> held_;
 };
 
 }  // namespace qf

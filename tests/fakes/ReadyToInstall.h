@@ -41,7 +41,7 @@ struct ReadyToInstall : FakePlatform {
   }
 
   ReportingUi reportingUi{ui, log, taskbar};
-  Platform reported{registry, files, environment, links, reportingUi, clock, taskbar, log, kSetupExe};
+  Platform reported{registry, files, environment, links, reportingUi, clock, taskbar, log, hashes, kSetupExe};
   TForm1 form{host, reported};
 };
 

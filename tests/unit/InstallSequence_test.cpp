@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <stdexcept>
 
 #include "fakes/FakePlatform.h"
 #include "fakes/RegistryKeys.h"
 #include "fakes/ZipBuilder.h"
+#include "setup/ArchivePin.h"
+#include "setup/Texts.h"
 
 namespace qf {
 namespace {
@@ -291,6 +294,93 @@ TEST(InstallOverAnEarlierOne, AnUnreadableArchiveIsToldBeforeAnythingIsDeleted) 
     s.form.Click(s.form.imgInstalar1);
     EXPECT_EQ(s.ui.messages, c.messages) << c.name;
     ExpectNothingChanged(s, filesBefore, recordBefore, c.name);
+  }
+}
+
+// An installer bound to its archive installs that archive only: another one is told and changes
+// nothing; the archive is opened once and no one can write it while the install runs; a build with
+// no record installs any archive. The log says which case it was.
+TEST(InstallBoundToItsArchive, InstallsItsOwnArchiveOnlyAndSaysWhich) {
+  const std::string own = GameArchive();
+  const std::string ownRecord = HexDigest(FakeHashApi::Digest(own));
+  const std::string other =
+      ZipBuilder().Add("quillfen.exe", "MZ otro juego").Add("version.dll", "MZ").Bytes();
+  std::string oneByteOff = own;
+  oneByteOff[own.find("MZ game") + 3] ^= 0x20;  // "MZ Game": a byte inside an entry
+  struct Case {
+    const char* name;
+    std::string archive;
+    std::string record;
+    bool noHash;
+    Names messages;           // empty: it installs
+    const char* logFragment;  // of the line that says which case it was
+  };
+  const Case cases[] = {
+      {"its own archive", own, ownRecord, false, {}, "es el archivo de esta distribución (SHA-256 "},
+      {"its own archive, record in capitals",
+       own,
+       [&] {
+         std::string upper = ownRecord;
+         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+         return upper;
+       }(),
+       false,
+       {},
+       "es el archivo de esta distribución"},
+      {"another valid archive",
+       other,
+       ownRecord,
+       false,
+       {texts::kArchiveNotTheDistributions},
+       "no es el archivo de esta distribución"},
+      {"one byte changed inside an entry",
+       oneByteOff,
+       ownRecord,
+       false,
+       {texts::kArchiveNotTheDistributions},
+       "no es el archivo de esta distribución"},
+      {"no SHA-256 in the system", own, ownRecord, true, {texts::kArchiveUnchecked}, "no se pudo calcular"},
+      {"a build with no record, another archive", other, "", false, {}, "no lleva registro de su archivo"},
+  };
+  for (const Case& c : cases) {
+    FreshSystem s;
+    AddEarlierInstallation(s);
+    s.files.AddFile(kArchive, c.archive);
+    s.platform.archiveRecord = c.record;
+    s.hashes.unavailable = c.noHash;
+    s.form.Created();
+    const auto filesBefore = s.files.Paths();
+    const std::string recordBefore = s.registry.Dump();
+    s.files.ClearCalls();
+    s.registry.ClearLog();
+    // While the install runs, someone tries to put another archive in its place.
+    std::vector<bool> replaced;
+    if (c.messages.empty())
+      s.ui.onProcessMessages = [&] { replaced.push_back(s.files.CreateForWrite(kArchive) != nullptr); };
+    s.form.Click(s.form.imgInstalar1);
+    s.ui.onProcessMessages = nullptr;
+
+    EXPECT_EQ(s.ui.messages, c.messages) << c.name;
+    const bool logged = std::any_of(s.log.events.begin(), s.log.events.end(), [&](const std::string& line) {
+      return line.find(c.logFragment) != std::string::npos;
+    });
+    EXPECT_TRUE(logged) << c.name << ": " << ::testing::PrintToString(s.log.events);
+    if (!c.messages.empty()) {
+      ExpectNothingChanged(s, filesBefore, recordBefore, c.name);
+      continue;
+    }
+    EXPECT_EQ(s.files.Content(kInstallFolder + "\\quillfen.exe"),
+              c.archive == own ? std::optional<std::string>("MZ game")
+                               : std::optional<std::string>("MZ otro juego"))
+        << c.name;
+    EXPECT_EQ(s.registry.Dword(kGameKey, "Installed"), std::optional<std::uint32_t>(1)) << c.name;
+    const Names opened = s.files.PathsOf(Op::kOpenForRead);
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), kArchive), 1)
+        << c.name << ": the archive is opened once";
+    EXPECT_FALSE(replaced.empty()) << c.name;
+    EXPECT_TRUE(std::none_of(replaced.begin(), replaced.end(), [](bool b) { return b; }))
+        << c.name << ": the archive could be written during the install";
+    EXPECT_EQ(s.files.OpenFiles(), 0) << c.name << ": the archive is let go at the end";
   }
 }
 

@@ -1,14 +1,17 @@
 // Archives made by the standard tools, extracted by our engine and by Info-ZIP unzip: the two trees
-// must match byte for byte (and match the tree that was packed).
+// must match byte for byte (and match the tree that was packed). Then odd and damaged archives built
+// byte by byte, in a table of what unzip, bsdtar, Python's zipfile and we make of each.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -17,6 +20,7 @@
 #include "fakes/FakeUi.h"
 #include "posix/PosixFileSystem.h"
 #include "toolkit/TZipMaster.h"
+#include "toolkit/ZipTexts.h"
 
 namespace qf {
 namespace {
@@ -122,6 +126,13 @@ Extraction ExtractWithEngine(const fs::path& archive, const fs::path& target) {
   result.whole = zip.RunExtraction();
   fs::current_path(cwd);  // the component leaves the target as the current folder
   return result;
+}
+
+// `v` as `bytes` little-endian bytes.
+std::string Le(std::uint64_t v, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>(i < 8 ? v >> (8 * i) : 0);
+  return out;
 }
 
 std::string Prose(std::size_t size, unsigned seed) {
@@ -335,11 +346,7 @@ TEST_F(ZipConformance, DamagedRealArchives) {
 // the real one's comment. Our engine reads them as unzip does.
 TEST_F(ZipConformance, DataInFrontAndAFakeEndRecordInTheComment) {
   if (!OnPath("zip")) GTEST_SKIP() << "zip is not on PATH";
-  const auto le = [](std::uint64_t v, int bytes) {
-    std::string out;
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i));
-    return out;
-  };
+  const auto le = Le;
   const auto endRecord = [&](std::uint64_t entries, std::uint64_t size, std::uint64_t offset) {
     return std::string("PK\x05\x06", 4) + le(0, 4) + le(entries, 2) + le(entries, 2) + le(size, 4) +
            le(offset, 4) + le(0, 2);
@@ -359,15 +366,17 @@ TEST_F(ZipConformance, DataInFrontAndAFakeEndRecordInTheComment) {
   struct Case {
     const char* name;
     std::string bytes;
-    bool unzipReadsIt;  // unzip takes the last signature and gives up on a fake record
+    bool unzipReadsIt;   // unzip takes the last signature and gives up on a fake record
+    bool empty = false;  // the record nearest the end holds together and lists nothing
   };
   const Case cases[] = {
       {"a stub in front, offsets not adjusted", stub + good, true},
       {"a stub in front of a ZIP64 archive", stub + ReadFile(zip64), true},
       {"a fake end record in the comment pointing nowhere",
        withComment(good, "hola " + endRecord(1, 46, 0) + " adiós"), false},
+      // Read as every other reader reads it (see OddArchivesAsTheOtherReadersReadThem).
       {"a fake empty end record at the end of the comment", withComment(good, "hola " + endRecord(0, 0, 0)),
-       false},
+       false, true},
       {"a stub in front and a fake record in the comment",
        stub + withComment(good, endRecord(3, 200, 5) + "x"), false},
   };
@@ -379,16 +388,359 @@ TEST_F(ZipConformance, DataInFrontAndAFakeEndRecordInTheComment) {
     const Extraction result = ExtractWithEngine(archive, ours);
     EXPECT_TRUE(result.whole) << c.name << ": " << (result.errors.empty() ? "" : result.errors[0]);
     const auto ourTree = Tree(ours);
-    const auto sourceTree = Tree(source_);
+    const auto sourceTree = c.empty ? std::map<std::string, std::string>{} : Tree(source_);
     EXPECT_TRUE(ourTree == sourceTree) << c.name << "\n" << Describe(ourTree, sourceTree);
     if (c.unzipReadsIt) {
       const fs::path theirs = temp_.path() / "odd-unzip";
       fs::remove_all(theirs);
       fs::create_directories(theirs);
       // unzip warns about the bytes in front (exit code 1) and extracts everything.
-      EXPECT_LE(Shell("unzip -o -q " + Quote(archive) + " -d " + Quote(theirs) + " >/dev/null 2>&1"), 1) << c.name;
+      EXPECT_LE(Shell("unzip -o -q " + Quote(archive) + " -d " + Quote(theirs) + " >/dev/null 2>&1"), 1)
+          << c.name;
       const auto theirTree = Tree(theirs);
       EXPECT_TRUE(ourTree == theirTree) << c.name << ": engine vs unzip\n" << Describe(ourTree, theirTree);
+    }
+  }
+}
+
+// --- Odd and damaged archives, built byte by byte, read by us and by the other readers -----------
+
+// One entry of a hand-built archive. The data is stored as given; the local header repeats the
+// directory's fields unless told otherwise.
+struct RawEntry {
+  std::string name;
+  std::string data;
+  std::uint8_t host = 3;  // "version made by": Unix
+  std::uint32_t attributes = 0;
+  std::uint16_t method = 0;
+  std::string comment;
+  std::optional<std::string> localName;
+  std::optional<std::uint16_t> localMethod;
+  std::optional<std::uint32_t> crc;
+};
+
+std::uint32_t Crc32(const std::string& data) {
+  return static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
+
+// Local headers, the directory and the end record with `comment`; every offset counts from `base`,
+// where the archive will begin in its file.
+std::string RawZip(const std::vector<RawEntry>& entries, const std::string& comment = "",
+                   std::uint64_t base = 0) {
+  std::string out, directory;
+  for (const RawEntry& e : entries) {
+    const std::uint32_t crc = e.crc.value_or(Crc32(e.data));
+    const std::string& localName = e.localName.value_or(e.name);
+    const std::string sizes = Le(crc, 4) + Le(e.data.size(), 4) + Le(e.data.size(), 4);
+    const std::uint64_t offset = base + out.size();
+    out += "PK\x03\x04" + Le(20, 2) + Le(0, 2) + Le(e.localMethod.value_or(e.method), 2) + Le(0x21, 4) +
+           sizes + Le(localName.size(), 2) + Le(0, 2) + localName + e.data;
+    directory += std::string("PK\x01\x02") + static_cast<char>(20) + static_cast<char>(e.host) + Le(20, 2) +
+                 Le(0, 2) + Le(e.method, 2) + Le(0x21, 4) + sizes + Le(e.name.size(), 2) + Le(0, 2) +
+                 Le(e.comment.size(), 2) + Le(0, 4) + Le(e.attributes, 4) + Le(offset, 4) + e.name +
+                 e.comment;
+  }
+  const std::uint64_t directoryAt = base + out.size();
+  return out + directory + "PK\x05\x06" + Le(0, 4) + Le(entries.size(), 2) + Le(entries.size(), 2) +
+         Le(directory.size(), 4) + Le(directoryAt, 4) + Le(comment.size(), 2) + comment;
+}
+
+enum class Verdict {
+  kExtracts,  // exit code 0
+  kWarns,     // unzip's exit code 1: done, with a warning
+  kFails,     // any other exit code
+};
+
+// What one reader left in the target folder ("name/" for a folder), and how it exited.
+struct Reading {
+  Verdict verdict;
+  std::vector<std::string> files;
+};
+
+std::vector<std::string> Names(const std::map<std::string, std::string>& tree) {
+  std::vector<std::string> names;
+  for (const auto& [name, content] : tree) names.push_back(name);
+  return names;
+}
+
+std::string Show(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& name : names) out += (out.empty() ? "" : ", ") + name;
+  return "{" + out + "}";
+}
+
+constexpr const char* kVerdicts[] = {"extracts", "warns", "fails"};
+
+struct OtherReader {
+  const char* name;
+  const char* program;
+  const char* command;  // %a the archive, %d the target folder; or, with `batch`, %j every pair of them
+  bool warns;           // tells a warning apart by its exit code
+  bool batch;           // one run for all archives, printing one exit code a line (Python starts slowly)
+};
+
+const OtherReader kOtherReaders[] = {
+    {"unzip", "unzip", "unzip -o -q %a -d %d", true, false},
+    {"bsdtar", "bsdtar", "bsdtar -xf %a -C %d", false, false},
+    {"zipfile", "python3",
+     "python3 -c 'import sys, zipfile\n"
+     "for archive, target in zip(sys.argv[1::2], sys.argv[2::2]):\n"
+     "    try:\n"
+     "        zipfile.ZipFile(archive).extractall(target)\n"
+     "        print(0)\n"
+     "    except Exception:\n"
+     "        print(1)\n"
+     "' %j",
+     false, true},
+};
+
+// The exit code of `reader` on each (archive, target) pair; -1 where it did not run.
+std::vector<int> RunReader(const OtherReader& reader, const std::vector<std::pair<fs::path, fs::path>>& jobs,
+                           const fs::path& scratch) {
+  std::vector<int> codes;
+  if (reader.batch) {
+    std::string pairs;
+    for (const auto& [archive, target] : jobs) pairs += " " + Quote(archive) + " " + Quote(target);
+    std::string command = reader.command;
+    command.replace(command.find("%j"), 2, pairs);
+    const fs::path out = scratch / "codes.txt";
+    Shell(command + " </dev/null >" + Quote(out) + " 2>/dev/null");
+    std::istringstream lines(ReadFile(out));
+    for (int code; lines >> code;) codes.push_back(code);
+    codes.resize(jobs.size(), -1);
+    return codes;
+  }
+  for (const auto& [archive, target] : jobs) {
+    std::string command = reader.command;
+    command.replace(command.find("%a"), 2, Quote(archive));
+    command.replace(command.find("%d"), 2, Quote(target));
+    codes.push_back(Shell(command + " </dev/null >/dev/null 2>&1"));
+  }
+  return codes;
+}
+
+// The table says, row by row, what unzip 6.00 (Debian), bsdtar 3.6 and Python 3.11's zipfile make of
+// each archive on Linux, and what we make of it; each reader found on PATH is run on the same bytes,
+// so a row that no longer tells the truth fails. On Linux the others take "\" for a letter of a
+// name; the installer runs on Windows, where it separates folders, so our tree shows it as "/".
+TEST_F(ZipConformance, OddArchivesAsTheOtherReadersReadThem) {
+  const RawEntry hola{"abc.txt", "hola\n"};
+  const RawEntry adios{"b.txt", "adiós\n"};
+  const auto withFolderMark = [](std::uint8_t host, std::string child) {
+    return RawZip({RawEntry{"def", "", host, 0x10}, RawEntry{std::move(child), "foo\n", host, 0x20}});
+  };
+  // An archive whose end record's comment is a whole second archive, placed where it lies.
+  const std::string outer = RawZip({RawEntry{"real.txt", "real\n"}});
+  const std::string inner = RawZip({RawEntry{"otro.txt", "otro\n"}}, "", outer.size());
+  std::string hidden = outer;
+  hidden.replace(hidden.size() - 2, 2, Le(inner.size(), 2));
+  hidden += inner;
+  // Two directory entries over the first entry's header, as a "zip bomb" is made.
+  std::string bomb = RawZip({hola, RawEntry{"xyz.txt", "hola\n"}});
+  bomb.replace(bomb.rfind(std::string("PK\x01\x02", 4)) + 42, 4, Le(0, 4));
+  const std::string good = RawZip({hola, adios});
+  const std::string endRecordFake =
+      std::string("PK\x05\x06", 4) + Le(0, 4) + Le(1, 2) + Le(1, 2) + Le(46, 4) + Le(0, 4) + Le(0, 2);
+  const std::string endRecordEmpty = std::string("PK\x05\x06", 4) + Le(0, 18);
+  const std::vector<std::string> notAZip = {
+      "box Este no es un archivo Zip válido", "0 Este no es un archivo Zip válido",
+      "box Error - archivo zip no especificado!", "0 Error - archivo zip no especificado!"};
+
+  struct Ours {
+    bool whole;
+    std::vector<std::string> messages;
+    std::vector<std::string> files;
+  };
+  struct Row {
+    const char* name;
+    std::string bytes;
+    Reading unzip, bsdtar, zipfile;
+    Ours ours;
+    const char* why;  // where we differ from the others
+  };
+  using V = Verdict;
+  const Row rows[] = {
+      {"a ZIP64 locator's signature in the last entry's comment, 20 bytes before the end record",
+       RawZip({hola, RawEntry{"b.txt", "adiós\n", 3, 0, 0, "PK\x06\x07" + std::string(16, 'x')}}),
+       {V::kExtracts, {"abc.txt", "b.txt"}},
+       {V::kExtracts, {"abc.txt", "b.txt"}},
+       {V::kFails, {}},
+       {true, {}, {"abc.txt", "b.txt"}},
+       "zipfile takes the bytes for the locator of an archive on several disks; the locator leads to no "
+       "ZIP64 end record, so, as unzip and bsdtar, we read the plain one"},
+      {"folders marked only by the MS-DOS folder attribute, made on MS-DOS (FAT)",
+       withFolderMark(0, "def\\foo"),
+       {V::kFails, {"def"}},
+       {V::kExtracts, {"def/", "def/foo"}},
+       {V::kExtracts, {"def", "def\\foo"}},
+       {true, {}, {"def/", "def/foo"}},
+       "as bsdtar: on these systems the attribute is the system's own folder mark; unzip and zipfile on "
+       "Linux make \"def\" an empty file"},
+      {"folders marked only by the MS-DOS folder attribute, made on NTFS",
+       withFolderMark(10, "def/foo"),
+       {V::kFails, {"def"}},
+       {V::kFails, {"def"}},
+       {V::kFails, {"def"}},
+       {true, {}, {"def/", "def/foo"}},
+       "NTFS's attributes are the MS-DOS ones, and Windows marks its folders with that bit (its Explorer "
+       "and .NET write such archives); the others look at it only for MS-DOS, or not at all"},
+      {"folders marked only by the MS-DOS folder attribute, made on VFAT",
+       withFolderMark(14, "def/foo"),
+       {V::kFails, {"def"}},
+       {V::kFails, {"def"}},
+       {V::kFails, {"def"}},
+       {true, {}, {"def/", "def/foo"}},
+       "as on NTFS"},
+      {"folders marked only by the MS-DOS folder attribute, made on OS/2 (HPFS)",
+       withFolderMark(6, "def/foo"),
+       {V::kFails, {"def"}},
+       {V::kFails, {"def"}},
+       {V::kFails, {"def"}},
+       {true, {}, {"def/", "def/foo"}},
+       "as on NTFS"},
+      {"the MS-DOS folder bit on an entry made on Unix",
+       withFolderMark(3, "def/foo"),
+       {V::kFails, {"def"}},
+       {V::kFails, {"def"}},
+       {V::kFails, {"def"}},
+       {false, {"10 No se puede crear la carpeta de la entrada: def\\foo"}, {"def"}},
+       ""},  // Unix keeps its own mode in the high half; the low byte means nothing there
+      {"an end record inside an earlier end record's comment, both holding together",
+       hidden,
+       {V::kExtracts, {"otro.txt"}},
+       {V::kExtracts, {"otro.txt"}},
+       {V::kExtracts, {"otro.txt"}},
+       {true, {}, {"otro.txt"}},
+       ""},
+      {"an end record in the comment whose directory is not there",
+       RawZip({hola, adios}, "hola " + endRecordFake + " adiós"),
+       {V::kFails, {}},
+       {V::kExtracts, {}},
+       {V::kFails, {}},
+       {true, {}, {"abc.txt", "b.txt"}},
+       "unzip and zipfile take the last signature unchecked and give up, bsdtar checks only that the "
+       "directory would fit and finds nothing there; we pass over a record whose directory does not hold "
+       "together to the nearest one that does"},
+      {"an empty end record at the end of the comment",
+       RawZip({hola, adios}, "hola " + endRecordEmpty),
+       {V::kWarns, {}},
+       {V::kExtracts, {}},
+       {V::kExtracts, {}},
+       {true, {}, {}},
+       ""},
+      {"an entry's local header names another file than the directory",
+       RawZip({hola, RawEntry{"safe.txt", "x\n", 3, 0, 0, "", "evil.txt"}}),
+       {V::kWarns, {"abc.txt", "safe.txt"}},
+       {V::kExtracts, {"abc.txt", "evil.txt"}},
+       {V::kFails, {"abc.txt"}},
+       {false, {"4 Cabecera local dañada en la entrada: safe.txt"}, {"abc.txt"}},
+       "as zipfile: one archive must not list one file and hold another (bsdtar writes the local name, "
+       "unzip the directory's)"},
+      {"two directory entries over one local header",
+       bomb,
+       {V::kFails, {"abc.txt"}},
+       {V::kExtracts, {"abc.txt"}},
+       {V::kFails, {"abc.txt"}},
+       {false, {"15 " + std::string(texts::kZipEntryOverlapping) + "xyz.txt"}, {"abc.txt"}},
+       ""},
+      {"a wrong CRC-32",
+       RawZip({hola, RawEntry{"b.txt", "adiós\n", 3, 0, 0, "", std::nullopt, std::nullopt, 0x12345678}}),
+       {V::kFails, {"abc.txt", "b.txt"}},
+       {V::kFails, {"abc.txt", "b.txt"}},
+       {V::kFails, {"abc.txt", "b.txt"}},
+       {false, {"7 Error de CRC en la entrada: b.txt"}, {"abc.txt"}},
+       "a file that fails its check is not left behind"},
+      {"the local header's method differs from the directory's",
+       RawZip({hola, RawEntry{"b.txt", "adiós\n", 3, 0, 0, "", std::nullopt, 8}}),
+       {V::kFails, {"abc.txt", "b.txt"}},
+       {V::kFails, {"abc.txt", "b.txt"}},
+       {V::kExtracts, {"abc.txt", "b.txt"}},
+       {false, {"4 Cabecera local dañada en la entrada: b.txt"}, {"abc.txt"}},
+       "zipfile trusts the directory's method; a header that disagrees belongs to other data"},
+      {"an unknown compression method",
+       RawZip({hola, RawEntry{"b.txt", "adiós\n", 3, 0, 77}}),
+       {V::kFails, {"abc.txt"}},
+       {V::kFails, {"abc.txt", "b.txt"}},
+       {V::kFails, {"abc.txt"}},
+       {false, {"3 Método de compresión no admitido en la entrada: b.txt"}, {"abc.txt"}},
+       "bsdtar leaves a file of zeros"},
+      {"a \"..\" step in a name",
+       RawZip({hola, RawEntry{"../evil.txt", "x\n"}}),
+       {V::kExtracts, {"abc.txt", "evil.txt"}},
+       {V::kFails, {"abc.txt"}},
+       {V::kExtracts, {"abc.txt", "evil.txt"}},
+       {false, {"1 " + std::string(texts::kZipEntryUnsafeName) + "..\\evil.txt"}, {"abc.txt"}},
+       "as bsdtar: unzip and zipfile drop the step and guess where the file was meant to go"},
+      {"an absolute name",
+       RawZip({hola, RawEntry{"/abs.txt", "x\n"}}),
+       {V::kWarns, {"abc.txt", "abs.txt"}},
+       {V::kExtracts, {"abc.txt", "abs.txt"}},
+       {V::kExtracts, {"abc.txt", "abs.txt"}},
+       {false, {"1 " + std::string(texts::kZipEntryUnsafeName) + "\\abs.txt"}, {"abc.txt"}},
+       "a name meant for another folder is refused, not moved into ours"},
+      {"a Windows device name",
+       RawZip({hola, RawEntry{"nul.txt", "x\n"}}),
+       {V::kExtracts, {"abc.txt", "nul.txt"}},
+       {V::kExtracts, {"abc.txt", "nul.txt"}},
+       {V::kExtracts, {"abc.txt", "nul.txt"}},
+       {false, {"13 " + std::string(texts::kZipEntryReservedName) + "nul.txt"}, {"abc.txt"}},
+       "on Linux it is a plain name; on Windows it opens the null device in any folder"},
+      {"cut inside the end record",
+       good.substr(0, good.size() - 10),
+       {V::kFails, {}},
+       {V::kExtracts, {"abc.txt", "b.txt"}},
+       {V::kFails, {}},
+       {false, notAZip, {}},
+       "as unzip and zipfile: bsdtar reads the local headers one after another, entries no directory lists"},
+      {"data in front, offsets not adjusted",
+       "MZ" + std::string(100, '\0') + good,
+       {V::kWarns, {"abc.txt", "b.txt"}},
+       {V::kExtracts, {"abc.txt", "b.txt"}},
+       {V::kExtracts, {"abc.txt", "b.txt"}},
+       {true, {}, {"abc.txt", "b.txt"}},
+       ""},
+  };
+
+  const auto folder = [&](std::size_t row, const std::string& reader) {
+    return temp_.path() / ("odd-" + std::to_string(row) + "-" + reader);
+  };
+  for (std::size_t r = 0; r < std::size(rows); ++r) {
+    const Row& row = rows[r];
+    const fs::path archive = folder(r, "zip");
+    WriteFile(archive, row.bytes);
+    const Extraction result = ExtractWithEngine(archive, folder(r, "ours"));
+    EXPECT_EQ(result.whole, row.ours.whole) << row.name;
+    EXPECT_EQ(result.errors, row.ours.messages) << row.name;
+    EXPECT_EQ(Names(Tree(folder(r, "ours"))), row.ours.files) << row.name;
+  }
+
+  for (std::size_t i = 0; i < std::size(kOtherReaders); ++i) {
+    const OtherReader& reader = kOtherReaders[i];
+    if (!OnPath(reader.program)) continue;
+    std::vector<std::pair<fs::path, fs::path>> jobs;
+    for (std::size_t r = 0; r < std::size(rows); ++r) {
+      jobs.emplace_back(folder(r, "zip"), folder(r, reader.name));
+      fs::create_directories(jobs.back().second);
+    }
+    const std::vector<int> codes = RunReader(reader, jobs, temp_.path());
+    for (std::size_t r = 0; r < std::size(rows); ++r) {
+      const Row& row = rows[r];
+      const Reading* readings[] = {&row.unzip, &row.bsdtar, &row.zipfile};
+      const Reading& expected = *readings[i];
+      const int code = codes[r];
+      const Verdict verdict = code == 0                   ? Verdict::kExtracts
+                              : reader.warns && code == 1 ? Verdict::kWarns
+                                                          : Verdict::kFails;
+      EXPECT_EQ(kVerdicts[static_cast<int>(verdict)], kVerdicts[static_cast<int>(expected.verdict)])
+          << row.name << ": " << reader.name << " (exit code " << code << ")";
+      const auto theirTree = Tree(folder(r, reader.name));
+      const auto ourTree = Tree(folder(r, "ours"));
+      EXPECT_EQ(Show(Names(theirTree)), Show(expected.files)) << row.name << ": " << reader.name;
+      // Where they write what we write, they write the same bytes.
+      if (Names(theirTree) == Names(ourTree))
+        EXPECT_TRUE(theirTree == ourTree) << row.name << ": " << reader.name << "\n"
+                                          << Describe(ourTree, theirTree);
     }
   }
 }

@@ -28,8 +28,19 @@ constexpr std::size_t kMaxComment = 0xFFFF;
 constexpr std::uint16_t kExtraZip64 = 0x0001;
 constexpr std::uint16_t kExtraUnicodePath = 0x7075;
 
+// "Version made by" hosts (APPNOTE 4.4.2.2).
+constexpr std::uint8_t kHostMsDos = 0;
 constexpr std::uint8_t kHostUnix = 3;
+constexpr std::uint8_t kHostOs2Hpfs = 6;
+constexpr std::uint8_t kHostNtfs = 10;
+constexpr std::uint8_t kHostVfat = 14;
 constexpr std::uint8_t kHostMacOsX = 19;
+
+// On these hosts the low byte of the external attributes is the MS-DOS attribute byte (4.4.15).
+constexpr std::uint32_t kDosAttrDirectory = 0x10;
+bool HostUsesDosAttributes(std::uint8_t host) {
+  return host == kHostMsDos || host == kHostOs2Hpfs || host == kHostNtfs || host == kHostVfat;
+}
 
 std::uint16_t Get16(const unsigned char* p) { return ReadLe16(p); }
 std::uint32_t Get32(const unsigned char* p) { return ReadLe32(p); }
@@ -121,7 +132,8 @@ DirectoryStatus FindEndCandidates(InputFile& file, std::vector<EndCandidate>& ca
 
 // The end record at `candidate`, with its ZIP64 record when there is one. The ZIP64 record is looked
 // for where the locator says, then right before the locator (data in front of an archive whose
-// offsets were not adjusted moves it there).
+// offsets were not adjusted moves it there). Where neither holds one, the locator's signature is
+// only bytes of the last entry's comment, and the plain record stands.
 DirectoryStatus ReadEnd(InputFile& file, const EndCandidate& candidate, EndRecord& end) {
   const unsigned char* record = candidate.record;
   end.position = candidate.position;
@@ -138,20 +150,28 @@ DirectoryStatus ReadEnd(InputFile& file, const EndCandidate& candidate, EndRecor
     unsigned char locator[kZip64LocatorSize];
     const std::uint64_t locatorAt = end.position - kZip64LocatorSize;
     if (!file.ReadAt(locatorAt, locator, sizeof locator)) return DirectoryStatus::kReadFailed;
+    std::uint64_t recordOffset = Get64(locator + 8);
+    unsigned char rec[kZip64EndSize];
+    bool readFailed = false;
+    const auto readRecord = [&](std::uint64_t at) {
+      if (at > locatorAt || locatorAt - at < kZip64EndSize) return false;
+      if (!file.ReadAt(at, rec, sizeof rec)) {
+        readFailed = true;
+        return false;
+      }
+      return Get32(rec) == kSigZip64End;
+    };
     if (Get32(locator) == kSigZip64Locator) {
-      zip64 = true;
-      std::uint64_t recordOffset = Get64(locator + 8);
-      if (Get32(locator + 4) != 0 || Get32(locator + 16) > 1) return DirectoryStatus::kDamaged;  // spanned
-      unsigned char rec[kZip64EndSize];
-      const auto readRecord = [&](std::uint64_t at) {
-        return at <= locatorAt && locatorAt - at >= kZip64EndSize && file.ReadAt(at, rec, sizeof rec) &&
-               Get32(rec) == kSigZip64End;
-      };
-      if (!readRecord(recordOffset)) {
-        if (locatorAt < kZip64EndSize || !readRecord(locatorAt - kZip64EndSize))
-          return DirectoryStatus::kDamaged;
+      if (readRecord(recordOffset)) {
+        zip64 = true;
+      } else if (locatorAt >= kZip64EndSize && readRecord(locatorAt - kZip64EndSize)) {
+        zip64 = true;
         recordOffset = locatorAt - kZip64EndSize;
       }
+      if (readFailed) return DirectoryStatus::kReadFailed;
+    }
+    if (zip64) {
+      if (Get32(locator + 4) != 0 || Get32(locator + 16) > 1) return DirectoryStatus::kDamaged;  // spanned
       if (Get32(rec + 16) != 0 || Get32(rec + 20) != 0 || Get64(rec + 24) != Get64(rec + 32))
         return DirectoryStatus::kDamaged;
       end.position = recordOffset;
@@ -256,6 +276,7 @@ DirectoryStatus ReadEntries(InputFile& file, const EndRecord& end, std::uint64_t
     extra.resize(Get16(h + 30));
     comment.resize(Get16(h + 32));
     const std::uint16_t startDisk = Get16(h + 34);
+    entry.folderAttribute = HostUsesDosAttributes(host) && (Get32(h + 38) & kDosAttrDirectory) != 0;
     entry.localHeaderOffset = Get32(h + 42);
     if (!reader.Read(rawName.data(), rawName.size()) || !reader.Read(extra.data(), extra.size()) ||
         !reader.Read(comment.data(), comment.size())) {
@@ -273,6 +294,7 @@ DirectoryStatus ReadEntries(InputFile& file, const EndRecord& end, std::uint64_t
       return DirectoryStatus::kDamaged;
     entry.localHeaderOffset += shift;
     entry.name = DecodeName(rawName, entry.flags, host, unicodePath);
+    entry.storedName = rawName;
     result.entries.push_back(std::move(entry));
   }
   if (reader.position() > result.centralDirectoryOffset + end.directorySize) return DirectoryStatus::kDamaged;
@@ -304,47 +326,38 @@ DirectoryStatus ReadZipDirectory(InputFile& file, ZipArchive& archive) {
   if (candidates.size() > kMaxEndTries) candidates.resize(kMaxEndTries);
 
   // The last record that leads to a directory that holds together; a record that does not (a fake
-  // one in the comment, say) sends the search to an earlier one.
+  // one in the comment, say) sends the search to an earlier one. A record that holds together wins
+  // even when it lies inside an earlier record's comment: that is the one unzip, libarchive and
+  // Python's zipfile read, and an archive must not show us other entries than it shows them.
   DirectoryStatus first = DirectoryStatus::kNoEndRecord;
-  std::size_t chosen = candidates.size();
   ZipArchive result;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     const DirectoryStatus status = ReadArchive(file, candidates[i], result);
     if (i == 0) first = status;
     if (status == DirectoryStatus::kOk) {
-      chosen = i;
-      break;
+      archive = std::move(result);
+      return DirectoryStatus::kOk;
     }
   }
-  if (chosen == candidates.size()) return first;
-  // A record that lies inside the comment of an earlier one, whose comment runs exactly to the end of
-  // the file, is part of that comment when the earlier one holds together too.
-  const std::uint64_t size = file.Size();
-  for (std::size_t i = chosen + 1; i < candidates.size(); ++i) {
-    const EndCandidate& outer = candidates[i];
-    if (outer.position + kEndSize + outer.commentLength != size ||
-        candidates[chosen].position < outer.position + kEndSize)
-      continue;
-    ZipArchive earlier;
-    if (ReadArchive(file, outer, earlier) == DirectoryStatus::kOk) {
-      result = std::move(earlier);
-      chosen = i;
-    }
-  }
-  archive = std::move(result);
-  return DirectoryStatus::kOk;
+  return first;
 }
 
 LocalHeaderStatus LocateEntryData(InputFile& file, const ZipArchive& archive, const ZipEntry& entry,
                                   std::uint64_t& dataOffset) {
-  unsigned char h[kLocalSize];
-  if (!file.ReadAt(entry.localHeaderOffset, h, sizeof h)) return LocalHeaderStatus::kReadFailed;
+  // The header and the name together: the directory's own header of this entry lies beyond
+  // them, so the read stays inside the file.
+  std::string header(kLocalSize + entry.storedName.size(), '\0');
+  auto* h = reinterpret_cast<unsigned char*>(header.data());
+  if (!file.ReadAt(entry.localHeaderOffset, h, header.size())) return LocalHeaderStatus::kReadFailed;
   if (Get32(h) != kSigLocal) return LocalHeaderStatus::kDamaged;
   // The method is repeated here; a header that disagrees belongs to some other data.
   if (Get16(h + 8) != entry.method) return LocalHeaderStatus::kDamaged;
   dataOffset = entry.localHeaderOffset + kLocalSize + Get16(h + 26) + Get16(h + 28);
   const std::uint64_t limit = archive.centralDirectoryOffset;
   if (dataOffset > limit || limit - dataOffset < entry.compressedSize) return LocalHeaderStatus::kTruncated;
+  if (Get16(h + 26) != entry.storedName.size() ||
+      std::memcmp(h + kLocalSize, entry.storedName.data(), entry.storedName.size()) != 0)
+    return LocalHeaderStatus::kNameDiffers;
   return LocalHeaderStatus::kOk;
 }
 

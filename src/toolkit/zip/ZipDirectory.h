@@ -18,7 +18,11 @@ inline constexpr std::uint16_t kFlagDataDescriptor = 0x0008;
 inline constexpr std::uint16_t kFlagUtf8Name = 0x0800;
 
 struct ZipEntry {
-  std::string name;  // UTF-8, as stored: "/" or "\" between folders, a folder ends in one
+  std::string name;        // UTF-8, as stored: "/" or "\" between folders, a folder ends in one
+  std::string storedName;  // the name's bytes as the central directory holds them, undecoded
+  // Made on a system whose attributes mark folders (MS-DOS, OS/2, NTFS, VFAT), with that mark set:
+  // a folder whatever its name ends in.
+  bool folderAttribute = false;
   std::uint16_t flags = 0;
   std::uint16_t method = 0;
   std::uint32_t crc32 = 0;
@@ -48,12 +52,18 @@ enum class DirectoryStatus {
 
 // Reads the whole central directory of `file` into `archive`. On any status but kOk the archive is
 // left empty. Memory is bounded by the directory itself, never by the entries' data.
+// The end record taken is the one nearest the end of the file whose directory holds together, as
+// unzip and libarchive take it, so that every reader sees the same entries; a ZIP64 locator that
+// leads to no ZIP64 end record is taken for bytes of a comment, and the plain end record is read.
 DirectoryStatus ReadZipDirectory(InputFile& file, ZipArchive& archive);
 
-enum class LocalHeaderStatus { kOk, kDamaged, kTruncated, kReadFailed };
+enum class LocalHeaderStatus { kOk, kDamaged, kNameDiffers, kTruncated, kReadFailed };
 
-// Checks the local header of `entry` and finds where its data begins. kTruncated when the data
-// would run past the end of the entries' area.
+// Checks the local header of `entry` and finds where its data begins. kDamaged when the header is
+// missing or disagrees with the directory on the method; kNameDiffers (with `dataOffset` found) when
+// it names another file than the directory does, which the readers that trust the local name
+// (libarchive does) would write; kTruncated when the data would run past the end of the entries'
+// area.
 LocalHeaderStatus LocateEntryData(InputFile& file, const ZipArchive& archive, const ZipEntry& entry,
                                   std::uint64_t& dataOffset);
 

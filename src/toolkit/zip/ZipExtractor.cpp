@@ -38,6 +38,9 @@ PlannedEntry ExtractionPlanner::Plan(const ZipEntry& entry) {
       plan.refusal = EntryError::kReservedName;
       return plan;
   }
+  // The folder mark of the systems that have one makes a folder of a name with no separator at its
+  // end, as Windows itself would.
+  if (entry.folderAttribute) plan.path.folder = true;
   if (plan.path.folder) return plan;
   if (entry.Encrypted()) {
     plan.refusal = EntryError::kEncrypted;
@@ -48,8 +51,12 @@ PlannedEntry ExtractionPlanner::Plan(const ZipEntry& entry) {
   }
   if (plan.refusal != EntryError::kNone) return plan;
 
+  bool nameDiffers = false;
   switch (LocateEntryData(archiveFile_, archive_, entry, plan.dataOffset)) {
     case LocalHeaderStatus::kOk:
+      break;
+    case LocalHeaderStatus::kNameDiffers:
+      nameDiffers = true;
       break;
     case LocalHeaderStatus::kDamaged:
       plan.refusal = EntryError::kBadLocalHeader;
@@ -63,8 +70,12 @@ PlannedEntry ExtractionPlanner::Plan(const ZipEntry& entry) {
   }
   // The data lies below the central directory (LocateEntryData saw to that), so claims need only
   // keep the entries apart.
+  // An entry over another's data stops everything even when its header names another file (the
+  // headers of a "zip bomb" do): one stop, not a message for each of its entries.
   if (!Claim(entry.localHeaderOffset, plan.dataOffset + entry.compressedSize))
     plan.refusal = EntryError::kOverlapping;
+  else if (nameDiffers)
+    plan.refusal = EntryError::kBadLocalHeader;
   return plan;
 }
 

@@ -1,0 +1,36 @@
+# quillfen-setup-bound: the distribution's installer, bound to the one archive it installs.
+# scripts/make-dist.sh writes the SHA-256 of the quillfen.zip it assembles into
+# QF_ARCHIVE_RECORD_FILE, builds this target and ships (and signs) bound/quillfen-setup.exe. It is
+# the plain installer's twin: the same sources but for the record it links, and every build setting
+# of quillfen-setup copied from it (so this file is included after quillfen-setup is complete).
+# Not part of the default build: without a record file there is nothing to bind to.
+
+set(QF_ARCHIVE_RECORD_FILE ${CMAKE_BINARY_DIR}/bound/quillfen.zip.sha256
+    CACHE FILEPATH "The SHA-256 of the archive the bound installer installs, as sha256sum prints it")
+set(QF_BOUND_DIR ${CMAKE_BINARY_DIR}/bound)
+set(record_source ${QF_BOUND_DIR}/ArchiveRecord.cpp)
+add_custom_command(OUTPUT ${record_source}
+                   COMMAND ${CMAKE_COMMAND} -DRECORD=${QF_ARCHIVE_RECORD_FILE} -DOUTPUT=${record_source}
+                           -P ${PROJECT_SOURCE_DIR}/cmake/WriteArchiveRecord.cmake
+                   DEPENDS ${QF_ARCHIVE_RECORD_FILE} ${PROJECT_SOURCE_DIR}/cmake/WriteArchiveRecord.cmake
+                   COMMENT "Recording the archive's SHA-256 for the bound installer"
+                   VERBATIM)
+
+get_target_property(bound_sources quillfen-setup SOURCES)
+list(TRANSFORM bound_sources REPLACE "^src/app/NoArchiveRecord.cpp$" "${record_source}")
+if(NOT record_source IN_LIST bound_sources)
+  message(FATAL_ERROR "quillfen-setup no longer lists src/app/NoArchiveRecord.cpp: the bound twin cannot replace it")
+endif()
+add_executable(quillfen-setup-bound WIN32 EXCLUDE_FROM_ALL ${bound_sources})
+foreach(property COMPILE_DEFINITIONS COMPILE_FEATURES COMPILE_OPTIONS INCLUDE_DIRECTORIES LINK_DEPENDS
+                 LINK_DIRECTORIES LINK_LIBRARIES LINK_OPTIONS LINKER_LANGUAGE STATIC_LIBRARY_OPTIONS)
+  get_target_property(value quillfen-setup ${property})
+  if(value)
+    set_property(TARGET quillfen-setup-bound PROPERTY ${property} "${value}")
+  endif()
+endforeach()
+set_target_properties(quillfen-setup-bound PROPERTIES OUTPUT_NAME quillfen-setup RUNTIME_OUTPUT_DIRECTORY ${QF_BOUND_DIR})
+add_custom_command(TARGET quillfen-setup-bound POST_BUILD
+                   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DIMAGE=$<TARGET_FILE:quillfen-setup-bound>
+                           -P ${PROJECT_SOURCE_DIR}/cmake/CheckImports.cmake
+                   VERBATIM)

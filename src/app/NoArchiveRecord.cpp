@@ -1,0 +1,7 @@
+#include "app/ArchiveRecord.h"
+
+namespace qf {
+
+const char* const kArchiveRecord = "";
+
+}  // namespace qf
