@@ -31,10 +31,13 @@ target_link_options(quillfen-setup PRIVATE -Wl,--gc-sections)
 # The debug information (from the static C++ runtime) and the symbols go into quillfen-setup.debug
 # beside the .exe, for reading crash reports; the .exe keeps only its name and checksum
 # (.gnu_debuglink).
+# objcopy stamps the PE files it writes with the time, unless SOURCE_DATE_EPOCH names one: 0, as
+# the link leaves it.
 add_custom_command(TARGET quillfen-setup POST_BUILD
-                   COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:quillfen-setup>
+                   COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0
+                           ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:quillfen-setup>
                            $<TARGET_FILE_DIR:quillfen-setup>/quillfen-setup.debug
-                   COMMAND ${CMAKE_OBJCOPY} --strip-all
+                   COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${CMAKE_OBJCOPY} --strip-all
                            --add-gnu-debuglink=$<TARGET_FILE_DIR:quillfen-setup>/quillfen-setup.debug
                            $<TARGET_FILE:quillfen-setup>
                    # Ready for signing: a signed release less its signature is these bytes again.

@@ -16,7 +16,7 @@ QF_SCRIPT=make-dist
 source "$(dirname "$0")/lib/common.sh"
 
 bin="${1:-$QF_BUILD/win32}"
-dist="${2:-$QF_BUILD/dist}"
+dist="$(realpath -m "${2:-$QF_BUILD/dist}")"  # the archive is packed from inside the stage
 for f in quillfen-setup.exe quillfen.exe; do
   [[ -f "$bin/$f" ]] || qf_die "$bin/$f is missing: run scripts/build.sh first"
 done

@@ -13,12 +13,12 @@ cd "$QF_ROOT"
 work="$QF_BUILD/repro"
 rm -rf "$work"
 mkdir -p "$work"
-# The commit's time for anything that asks for the build's date.
-SOURCE_DATE_EPOCH="$(git log -1 --format=%ct 2>/dev/null || echo 0)"
-export SOURCE_DATE_EPOCH
+# Nothing is set for the builds (no SOURCE_DATE_EPOCH, say): a maker's plain build must be reproducible.
+unset SOURCE_DATE_EPOCH
 
 # Two copies of the working tree's files (those git knows or would add), at paths of different
-# lengths, so a build path left in the .exe shows.
+# lengths, so a build path left in the .exe shows. They build at the same time, so a time stamp
+# would be the same in both: build/win32, built earlier, is the third to compare.
 copies=("$work/one/src" "$work/another/place/quillfen-setup-src")
 for copy in "${copies[@]}"; do
   mkdir -p "$copy"
