@@ -14,6 +14,9 @@ cd "$QF_ROOT"
 
 export QF_WOW64=1 QF_BIN="$QF_BUILD/win32" QF_DIST="$QF_BUILD/dist"
 export QF_E2E_ARTIFACTS="$QF_BUILD/e2e-artifacts-win32" QF_E2E_PREFIXES="$QF_WINE_DIR/e2e-wow64"
+# The tests read the installer's windows with the x86_64 probe where there is one: under the
+# emulator the i686 one takes seconds to start, long enough for a short extraction to end unseen.
+[[ -f "$QF_BUILD/win64/e2e_probe.exe" ]] && export QF_PROBE="$QF_BUILD/win64/e2e_probe.exe"
 logs="$QF_BUILD/test-logs/wine32"
 mkdir -p "$logs"
 [[ -f "$QF_BIN/wine_tests.exe" ]] || qf_die "$QF_BIN/wine_tests.exe is missing: run scripts/build.sh win32"

@@ -27,6 +27,9 @@ BIN = Path(os.environ.get("QF_BIN", BUILD / "win64"))
 DIST = Path(os.environ.get("QF_DIST", BUILD / "dist"))
 ARTIFACTS = Path(os.environ.get("QF_E2E_ARTIFACTS", BUILD / "e2e-artifacts"))
 PREFIXES = Path(os.environ.get("QF_E2E_PREFIXES", BUILD / "wine" / "e2e"))
+# The window inspector: the build's own, unless QF_PROBE names another (the i686 layer uses the
+# x86_64 one, which starts in a fraction of the time under the emulator and reads 32-bit windows alike).
+PROBE = Path(os.environ.get("QF_PROBE", BIN / "e2e_probe.exe"))
 COMMON_SH = ROOT / "scripts" / "lib" / "common.sh"
 RESOURCES = ROOT / "resources"
 
@@ -180,7 +183,7 @@ class Prefix:
     # The probe, in the same prefix so that it sees the installer's windows.
     def probe(self, *args, timeout=30):
         """Runs e2e_probe.exe; gives (exit code, list of JSON objects it printed)."""
-        code, out = self.wine(BIN / "e2e_probe.exe", *args, timeout=timeout, check=False)
+        code, out = self.wine(PROBE, *args, timeout=timeout, check=False)
         rows = [json.loads(line) for line in out.splitlines() if line.startswith("{")]
         return code, rows
 
