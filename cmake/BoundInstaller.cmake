@@ -34,3 +34,6 @@ add_custom_command(TARGET quillfen-setup-bound POST_BUILD
                    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DIMAGE=$<TARGET_FILE:quillfen-setup-bound>
                            -P ${PROJECT_SOURCE_DIR}/cmake/CheckImports.cmake
                    VERBATIM)
+# The shipped file is made as the plain one is: packed pictures, debug information split off, checksum.
+add_dependencies(quillfen-setup-bound qf_pictures)
+qf_finish_installer(quillfen-setup-bound)

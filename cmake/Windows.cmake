@@ -3,6 +3,10 @@
 # that the .exe loads nothing but system DLLs.
 
 add_link_options(-static -static-libgcc -static-libstdc++)
+# The same sources give the same bytes wherever they are built: no build paths in the objects (the
+# build folder's map comes last, so it wins inside a source tree), no link time in the PE header.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
+add_link_options(-Wl,--no-insert-timestamp)
 
 add_executable(quillfen-setup WIN32 src/app/Main.cpp src/app/NoArchiveRecord.cpp resources/quillfen-setup.rc)
 target_link_libraries(quillfen-setup PRIVATE qf_app)
@@ -12,10 +16,58 @@ add_custom_command(TARGET quillfen-setup POST_BUILD
                    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DIMAGE=$<TARGET_FILE:quillfen-setup>
                            -P ${PROJECT_SOURCE_DIR}/cmake/CheckImports.cmake
                    VERBATIM)
+# The installer is built for size: besides extracting it waits on the user, not on the processor.
+# The archive component, which does the extraction, keeps the release build's speed. Each function
+# and datum gets a section of its own, so that the link drops whatever nothing uses.
+foreach(target qf_platform qf_toolkit qf_setup qf_win32 qf_app quillfen-setup)
+  target_compile_options(${target} PRIVATE -Os -ffunction-sections -fdata-sections)
+endforeach()
+get_target_property(qf_toolkit_sources qf_toolkit SOURCES)
+list(FILTER qf_toolkit_sources INCLUDE REGEX "^toolkit/(zip/|TZipMaster)")
+list(TRANSFORM qf_toolkit_sources PREPEND ${PROJECT_SOURCE_DIR}/src/)
+set_source_files_properties(${qf_toolkit_sources} DIRECTORY ${PROJECT_SOURCE_DIR}/src
+                            PROPERTIES COMPILE_OPTIONS -O3)
+target_link_options(quillfen-setup PRIVATE -Wl,--gc-sections)
+# The debug information (from the static C++ runtime) and the symbols go into quillfen-setup.debug
+# beside the .exe, for reading crash reports; the .exe keeps only its name and checksum
+# (.gnu_debuglink). Every installer target that may ship gets these steps.
+# objcopy stamps the PE files it writes with the time, unless SOURCE_DATE_EPOCH names one: 0, as
+# the link leaves it.
+function(qf_finish_installer target)
+  add_custom_command(TARGET ${target} POST_BUILD
+                     COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0
+                             ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}>
+                             $<TARGET_FILE_DIR:${target}>/quillfen-setup.debug
+                     COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${CMAKE_OBJCOPY} --strip-all
+                             --add-gnu-debuglink=$<TARGET_FILE_DIR:${target}>/quillfen-setup.debug
+                             $<TARGET_FILE:${target}>
+                     # Ready for signing: a signed release less its signature is these bytes again.
+                     COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/pe_checksum.py $<TARGET_FILE:${target}>
+                     VERBATIM)
+endfunction()
+qf_finish_installer(quillfen-setup)
+
+# The pictures the .rc names as <name>.dibz, each packed from resources/<name>.bmp into the build
+# folder (a fifth of their size: tools/pack_picture.py), where windres finds them.
+file(STRINGS resources/quillfen-setup.rc qf_picture_lines REGEX "^IDB_[A-Z0-9_]+ RCDATA \"[^\"]+\\.dibz\"$")
+set(qf_packed_pictures)
+foreach(line IN LISTS qf_picture_lines)
+  string(REGEX REPLACE "^.* \"([^\"]+)\\.dibz\"$" "\\1" name "${line}")
+  set(packed ${QF_GENERATED_DIR}/${name}.dibz)
+  add_custom_command(OUTPUT ${packed}
+                     COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/pack_picture.py
+                             ${PROJECT_SOURCE_DIR}/resources/${name}.bmp ${packed}
+                     DEPENDS ${PROJECT_SOURCE_DIR}/resources/${name}.bmp ${PROJECT_SOURCE_DIR}/tools/pack_picture.py
+                     VERBATIM)
+  list(APPEND qf_packed_pictures ${packed})
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS resources/quillfen-setup.rc)
+add_custom_target(qf_pictures DEPENDS ${qf_packed_pictures})
+add_dependencies(quillfen-setup qf_pictures)
 # The version header and the manifest are made at configure time, in the build folder.
 target_include_directories(quillfen-setup PRIVATE ${QF_GENERATED_DIR})
 set_source_files_properties(resources/quillfen-setup.rc PROPERTIES
-                            OBJECT_DEPENDS ${QF_GENERATED_DIR}/quillfen-setup.manifest)
+                            OBJECT_DEPENDS "${QF_GENERATED_DIR}/quillfen-setup.manifest;${qf_packed_pictures}")
 
 # The stand-in game packed into quillfen.zip.
 add_executable(quillfen WIN32 demo/src/quillfen.cpp)
@@ -36,6 +88,7 @@ set(QF_WINE_TEST_SOURCES
   tests/wine/FormPainter_test.cpp
   tests/wine/FreeSpace_test.cpp
   tests/wine/MessageDialog_test.cpp
+  tests/wine/PackedPicture_test.cpp
   tests/wine/Paths_test.cpp
   tests/wine/Placeholder_test.cpp
   tests/wine/Shortcuts_test.cpp
@@ -54,6 +107,8 @@ set(QF_WINE_FAKE_SOURCES
   tests/fakes/FakeUi.cpp)
 add_executable(wine_tests ${QF_WINE_TEST_SOURCES} ${QF_WINE_FAKE_SOURCES})
 target_include_directories(wine_tests PRIVATE tests)
+# The source pictures, which the packed ones must reproduce exactly.
+target_compile_definitions(wine_tests PRIVATE QF_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/resources")
 target_link_libraries(wine_tests PRIVATE qf_win32 qf_setup oleacc GTest::gtest_main)
 include(GoogleTest)
 # Listed from the sources, so that listing them needs no Wine at build time.
@@ -81,7 +136,8 @@ foreach(name uxtheme version dwmapi propsys cryptbase oleacc windowscodecs usere
   set_target_properties(planted_${name} PROPERTIES OUTPUT_NAME ${name} PREFIX ""
                         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/planted)
   target_compile_definitions(planted_${name} PRIVATE PLANTED_NAME=${name})
-  target_link_options(planted_${name} PRIVATE -nostdlib -Wl,-e,PlantedEntry)
+  # i686 decorates the stdcall entry with its argument bytes.
+  target_link_options(planted_${name} PRIVATE -nostdlib -Wl,-e,$<$<EQUAL:${CMAKE_SIZEOF_VOID_P},4>:_>PlantedEntry$<$<EQUAL:${CMAKE_SIZEOF_VOID_P},4>:@12>)
   target_link_libraries(planted_${name} PRIVATE kernel32)
 endforeach()
 add_executable(load_planted tests/e2e/planted/load_planted.c)
@@ -100,6 +156,10 @@ target_link_libraries(extract_wine PRIVATE qf_win32 qf_toolkit)
 target_link_options(extract_wine PRIVATE -municode)
 add_executable(wine_costs bench/win32/wine_costs.cpp)
 target_link_options(wine_costs PRIVATE -municode)
+# What making the window's pictures costs at start, for installers stored either way.
+add_executable(picture_load bench/win32/picture_load.cpp)
+target_link_libraries(picture_load PRIVATE qf_win32)
+target_link_options(picture_load PRIVATE -municode)
 
 # The distribution's installer, bound to its archive: last, so that it takes every setting above.
 include(${PROJECT_SOURCE_DIR}/cmake/BoundInstaller.cmake)

@@ -45,7 +45,7 @@ build=${QF_BENCH_INSTALL_BUILD:-$QF_BUILD/bench-install}
 win64=${QF_BENCH_INSTALL_WIN64:-$build/win64}
 if [[ -z ${QF_BENCH_INSTALL_WIN64:-} ]]; then
   cmake -S "$QF_ROOT" -B "$win64" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$QF_ROOT/cmake/toolchain-mingw-x86_64.cmake" >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$QF_ROOT/cmake/toolchain-mingw.cmake" -DQF_MINGW_PROCESSOR=x86_64 >/dev/null
 fi
 cmake --build "$win64" -j2 --target quillfen quillfen-setup record_watch extract_wine wine_costs >/dev/null
 mkdir -p "$build"

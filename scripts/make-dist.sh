@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Assembles the distribution folder a user gets: quillfen-setup.exe beside quillfen.zip, the game
 # archive packed with Info-ZIP from demo/files/ plus the built stand-in game quillfen.exe.
-# Usage: scripts/make-dist.sh [build-dir [dist-dir]]   (defaults: build/win64, build/dist)
+# What ships is the i686 build (build/win32): it starts on 32-bit Windows too, and on 64-bit
+# Windows it installs where the 32-bit game has always lived, in Program Files (x86). The x86_64
+# build is for the tests that need speed: scripts/make-dist.sh build/win64 DIR assembles one of it.
+# Usage: scripts/make-dist.sh [build-dir [dist-dir]]   (defaults: build/win32, build/dist)
 #
 # The installer is bound to the archive: the SHA-256 of the quillfen.zip assembled here goes into
 # build-dir/bound/quillfen.zip.sha256, and the target quillfen-setup-bound (the plain installer's
@@ -17,8 +20,8 @@ set -euo pipefail
 QF_SCRIPT=make-dist
 source "$(dirname "$0")/lib/common.sh"
 
-bin="${1:-$QF_BUILD/win64}"
-dist="${2:-$QF_BUILD/dist}"
+bin="${1:-$QF_BUILD/win32}"
+dist="$(realpath -m "${2:-$QF_BUILD/dist}")"  # the archive is packed from inside the stage
 for f in quillfen-setup.exe quillfen.exe; do
   [[ -f "$bin/$f" ]] || qf_die "$bin/$f is missing: run scripts/build.sh first"
 done

@@ -27,8 +27,14 @@ done
 dist="$QF_BUILD/dist"
 
 if ((!headless)) && qf_display_reachable; then
+  # The distribution's installer is the i686 build: a WoW64 prefix runs it (one made before the
+  # 32-bit Wine was there cannot, and is made anew).
+  qf_select_build_of "$dist/quillfen-setup.exe"
   prefix="$QF_WINE_DIR/prefix-run"
-  if ((fresh)) || [[ ! -f "$prefix/system.reg" ]]; then qf_fresh_prefix "$prefix"; fi
+  if ((fresh)) || [[ ! -f "$prefix/system.reg" ]] ||
+     { [[ "$QF_WOW64" == 1 ]] && [[ ! -e "$prefix/drive_c/windows/syswow64/kernel32.dll" ]]; }; then
+    qf_fresh_prefix "$prefix"
+  fi
   qf_log "starting the installer on $DISPLAY (prefix $prefix)"
   cd "$dist"
   code=0

@@ -6,12 +6,12 @@
 #   - it does not verify against another certificate;
 #   - the distribution made without a certificate is not signed.
 # Prints one line per check and "N passed, N failed"; exits 1 when a check failed.
-# Usage: scripts/sign-check.sh [build-dir]   (default: build/win64; run scripts/build.sh first)
+# Usage: scripts/sign-check.sh [build-dir]   (default: build/win32, the build that ships; run scripts/build.sh first)
 set -uo pipefail
 QF_SCRIPT=sign-check
 source "$(dirname "$0")/lib/common.sh"
 
-bin="${1:-$QF_BUILD/win64}"
+bin="${1:-$QF_BUILD/win32}"
 work="$(mktemp -d)"
 qf_on_exit "rm -rf '$work'"
 passed=0 failed=0

@@ -7,8 +7,12 @@
 #   fuzz   the fuzz targets' smoke run (scripts/fuzz.sh, when present)
 #   bench  the extraction and install benchmarks at their small sizes (scripts/bench-*.sh)
 #   sign   a signed distribution made with a throw-away certificate, verified (scripts/sign-check.sh)
-#   walk   the headless walk-through of scripts/run.sh --headless (scripts/walk.sh), a test per step
-#   e2e    the real installer under Wine + Xvfb, driven with the mouse (tests/e2e/run_e2e.py)
+#   walk   the headless walk-through (scripts/walk.sh) of the x86_64 build, a test per step
+#   e2e    the real installer under Wine + Xvfb, driven with the mouse (tests/e2e/run_e2e.py), x86_64
+#   wine32 the i686 build, which ships, in WoW64 prefixes: its adapter tests, the walk-through as
+#          scripts/run.sh --headless runs it, and some end-to-end tests (scripts/wine32.sh)
+#   repro  the distribution's installer built twice, in two clean folders elsewhere: the same bytes
+#          (scripts/repro-check.sh)
 # Exits 1 when any test failed. Logs: build/test-logs/; screenshots of failing end-to-end tests:
 # build/e2e-artifacts/.
 # Usage: scripts/test.sh [layer...]   (default: all)
@@ -17,7 +21,7 @@ QF_SCRIPT=test
 source "$(dirname "$0")/lib/common.sh"
 cd "$QF_ROOT"
 
-all_layers=(unit asan wine fuzz bench sign walk e2e)
+all_layers=(unit asan wine fuzz bench sign walk e2e wine32 repro)
 layers=("$@")
 ((${#layers[@]})) || layers=("${all_layers[@]}")
 logs="$QF_BUILD/test-logs"
@@ -34,6 +38,9 @@ summary() {
   done
   if ((${failed[e2e]:-0})); then
     echo "screenshots of failing end-to-end tests: $QF_BUILD/e2e-artifacts"
+  fi
+  if ((${failed[wine32]:-0})); then
+    echo "screenshots of failing i686 end-to-end tests: $QF_BUILD/e2e-artifacts-win32"
   fi
   echo "logs: $logs"
   echo "$total_p passed, $total_f failed"
@@ -92,7 +99,7 @@ if ! "$QF_ROOT/scripts/build.sh" "${presets[@]}" 2>&1 | tee "$logs/build.log"; t
   exit 1
 fi
 
-if wants wine || wants e2e; then
+if wants wine || wants e2e || wants wine32; then
   qf_start_xvfb
   qf_template_prefix
 fi
@@ -132,18 +139,29 @@ if wants sign && [[ -f scripts/sign-check.sh ]]; then
   run_layer sign 10m bash scripts/sign-check.sh
 fi
 
-# The README's first command, as scripts/run.sh --headless runs it: one test per step of the walk.
+# The walk and the end-to-end tests run the x86_64 build, in a distribution of its own (the one
+# that ships is the i686 build, which the wine32 layer runs): one test per step of the walk.
+dist64="$QF_BUILD/dist-win64"
 if wants walk || wants e2e; then
-  "$QF_ROOT/scripts/make-dist.sh" || qf_die "assembling build/dist failed"
+  "$QF_ROOT/scripts/make-dist.sh" "$QF_BUILD/win64" "$dist64" || qf_die "assembling $dist64 failed"
 fi
 if wants walk; then
-  run_layer walk 15m "$QF_ROOT/scripts/walk.sh" --dist "$QF_BUILD/dist" --out "$QF_BUILD/run"
+  run_layer walk 15m "$QF_ROOT/scripts/walk.sh" --dist "$dist64" --out "$QF_BUILD/run-win64"
 fi
 
 if wants e2e; then
   rm -rf "$QF_BUILD/e2e-artifacts"
   qf_on_exit 'for p in "$QF_WINE_DIR"/e2e/*/; do qf_stop_prefix "$p"; done'
-  run_layer e2e 30m "$(command -v /usr/bin/python3 || command -v python3)" -u tests/e2e/run_e2e.py
+  run_layer e2e 30m env QF_DIST="$dist64" "$(command -v /usr/bin/python3 || command -v python3)" -u tests/e2e/run_e2e.py
+fi
+
+if wants wine32; then
+  "$QF_ROOT/scripts/make-dist.sh" || qf_die "assembling build/dist failed"
+  run_layer wine32 25m "$QF_ROOT/scripts/wine32.sh"
+fi
+
+if wants repro; then
+  run_layer repro 20m "$QF_ROOT/scripts/repro-check.sh"
 fi
 
 summary

@@ -20,6 +20,8 @@ while (($#)); do
 done
 [[ -f "$dist/quillfen-setup.exe" && -f "$dist/quillfen.zip" ]] ||
   qf_die "no distribution in $dist (scripts/make-dist.sh assembles it)"
+# The i686 installer (the one that ships) walks in a WoW64 prefix, beside the i686 probe.
+qf_select_build_of "$dist/quillfen-setup.exe"
 
 qf_fresh_prefix "$prefix"
 qf_on_exit "qf_stop_prefix '$prefix'"

@@ -17,18 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "Seconds.h"
+
 namespace {
 
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
+using qf::bench::Now;
 
 void Print(const char* what, double seconds, long long count) {
   std::printf("%-26s %10.1f us  (%lld calls)\n", what, count > 0 ? seconds * 1e6 / count : 0.0, count);

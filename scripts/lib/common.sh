@@ -4,11 +4,34 @@
 QF_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 QF_BUILD="$QF_ROOT/build"
 QF_WINE_DIR="$QF_BUILD/wine"
-QF_TEMPLATE="$QF_WINE_DIR/template"
 QF_JOBS="${QF_JOBS:-$(nproc)}"
+# Two kinds of prefix. The 64-bit one (the default) runs the x86_64 build; QF_WOW64=1 selects a
+# WoW64 prefix, which runs the i686 build too (the one that ships). Each kind has its template.
+qf_template_dir() {
+  if [[ "${QF_WOW64:-}" == 1 ]]; then echo "$QF_WINE_DIR/template-wow64"; else echo "$QF_WINE_DIR/template"; fi
+}
+QF_WINE32_LOADER=/usr/lib/wine/wine
 
-# Only the 64-bit Wine runs on this kernel; call its binaries directly so that no wrapper picks
-# the 32-bit loader. Quiet output, and no .NET or browser download prompts in a new prefix.
+# qf_is_pe32 FILE: true when FILE is a 32-bit (i386) Windows program.
+qf_is_pe32() {
+  local at
+  at=$(od -An -tu4 -j60 -N4 "$1" 2>/dev/null | tr -d ' ') || return 1
+  [[ -n "$at" && "$(od -An -tx1 -j"$at" -N6 "$1" | tr -d ' \n')" == 504500004c01 ]]
+}
+
+# qf_select_build_of EXE: the Wine prefixes and the tests' build (QF_BIN) for the build EXE comes
+# from: the i686 one runs in WoW64 prefixes.
+qf_select_build_of() {
+  if qf_is_pe32 "$1"; then
+    export QF_WOW64=1 QF_BIN="${QF_BIN:-$QF_BUILD/win32}"
+  else
+    export QF_WOW64= QF_BIN="${QF_BIN:-$QF_BUILD/win64}"
+  fi
+}
+
+# The 64-bit loader is called directly, so that no wrapper decides which loader runs; it hands a
+# 32-bit program to the 32-bit loader itself (which runs under qemu here: scripts/install-deps.sh).
+# Quiet output, and no .NET or browser download prompts in a new prefix.
 export WINE="${WINE:-/usr/lib/wine/wine64}"
 export WINESERVER="${WINESERVER:-/usr/lib/wine/wineserver64}"
 export WINEDEBUG="${WINEDEBUG:--all}"
@@ -37,23 +60,44 @@ trap 'exit 130' INT TERM
 # A pristine prefix is made once with wineboot (several seconds) and kept as a template; each user
 # of a fresh prefix gets a copy of it (a couple of seconds). The lock keeps two scripts from
 # building the template at the same time.
+#
+# wineboot makes a WoW64 prefix whenever the 32-bit loader is installed: 32-bit copies of the
+# system (twice the size, so every copy takes twice as long) and a longer first start. The 64-bit
+# template is made with that loader hidden, in a mount namespace of its own, so it stays what it was
+# on a machine without the 32-bit Wine; where no namespace can be made it is WoW64, and slower.
+qf_without_wine32() {
+  if [[ -e "$QF_WINE32_LOADER" ]] &&
+     unshare --mount true 2>/dev/null; then
+    unshare --mount -- sh -c 'mount --bind /dev/null "$0" && exec "$@"' "$QF_WINE32_LOADER" "$@"
+  else
+    "$@"
+  fi
+}
+
 qf_template_prefix() {
+  local QF_TEMPLATE
+  QF_TEMPLATE="$(qf_template_dir)"
   mkdir -p "$QF_WINE_DIR"
   (
     flock 9
-    if [[ ! -f "$QF_TEMPLATE/.qf-ready-v3" ]]; then
-      qf_log "making the template Wine prefix (once)"
+    if [[ ! -f "$QF_TEMPLATE/.qf-ready-v4" ]]; then
+      qf_log "making the template Wine prefix ${QF_WOW64:+(WoW64) }(once)"
       rm -rf "$QF_TEMPLATE"
-      WINEPREFIX="$QF_TEMPLATE" "$WINE" wineboot -i >/dev/null 2>&1 || true
+      if [[ "${QF_WOW64:-}" == 1 ]]; then
+        [[ -e "$QF_WINE32_LOADER" ]] || { echo "the 32-bit Wine is missing: run scripts/install-deps.sh" >&2; exit 1; }
+        WINEPREFIX="$QF_TEMPLATE" "$WINE" wineboot -i >/dev/null 2>&1 || true
+      else
+        WINEPREFIX="$QF_TEMPLATE" qf_without_wine32 "$WINE" wineboot -i >/dev/null 2>&1 || true
+      fi
       WINEPREFIX="$QF_TEMPLATE" "$WINESERVER" -w
       # wineboot links the user's Desktop, Documents... to the developer's home; a shortcut made
       # in one prefix would land there, shared by all. Each prefix gets folders of its own.
       find "$QF_TEMPLATE/drive_c/users" -mindepth 2 -maxdepth 2 -type l -exec sh -c 'rm "$1" && mkdir "$1"' _ {} \;
       [[ -f "$QF_TEMPLATE/system.reg" ]] || { echo "wineboot made no registry in $QF_TEMPLATE" >&2; exit 1; }
       qf_windows_defaults "$QF_TEMPLATE" || exit 1
-      touch "$QF_TEMPLATE/.qf-ready-v3"
+      touch "$QF_TEMPLATE/.qf-ready-v4"
     fi
-  ) 9>"$QF_WINE_DIR/.template.lock" || qf_die "could not make the template Wine prefix"
+  ) 9>"$QF_TEMPLATE.lock" || qf_die "could not make the template Wine prefix"
 }
 
 # qf_windows_defaults DIR: gives a stopped prefix the settings of a default Windows installation
@@ -76,7 +120,7 @@ qf_fresh_prefix() {
   qf_stop_prefix "$dir"
   rm -rf "$dir"
   mkdir -p "$(dirname "$dir")"
-  cp -a "$QF_TEMPLATE" "$dir"
+  cp -a "$(qf_template_dir)" "$dir"
   rm -f "$dir"/.qf-ready-*
 }
 

@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "ResourceIds.h"
+#include "win32/PackedPicture.h"
 #include "win32/Utf.h"
 
 namespace qf {
@@ -53,12 +54,10 @@ int ResourceOf(PictureId picture, int setDpi) {
 // 96-dpi one scaled. Null when the module has none of them.
 gdi::Bitmap LoadPicture(HINSTANCE resources, PictureId picture, int dpi) {
   int setDpi = PictureSetFor(dpi);
-  gdi::Bitmap loaded(static_cast<HBITMAP>(LoadImageW(resources, MAKEINTRESOURCEW(ResourceOf(picture, setDpi)),
-                                                     IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+  gdi::Bitmap loaded = LoadPackedPicture(resources, ResourceOf(picture, setDpi));
   if (!loaded && setDpi != kDesignDpi) {
     setDpi = kDesignDpi;
-    loaded.Reset(static_cast<HBITMAP>(LoadImageW(resources, MAKEINTRESOURCEW(ResourceOf(picture, setDpi)),
-                                                 IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+    loaded = LoadPackedPicture(resources, ResourceOf(picture, setDpi));
   }
   BITMAP info{};
   if (!loaded || !GetObjectW(loaded.Get(), sizeof info, &info)) return {};

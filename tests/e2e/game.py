@@ -188,7 +188,7 @@ def url_of(path):
 class Layout:
     """Where an install into this prefix puts things, from the prefix's own shell folders."""
 
-    def __init__(self, prefix, program_files="C:\\Program Files"):
+    def __init__(self, prefix, program_files=harness.PROGRAM_FILES):
         self.prefix = prefix
         self.install = program_files + "\\Tarnwick\\Quillfen"
         self.maker = program_files + "\\Tarnwick"

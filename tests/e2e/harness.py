@@ -27,6 +27,9 @@ BIN = Path(os.environ.get("QF_BIN", BUILD / "win64"))
 DIST = Path(os.environ.get("QF_DIST", BUILD / "dist"))
 ARTIFACTS = Path(os.environ.get("QF_E2E_ARTIFACTS", BUILD / "e2e-artifacts"))
 PREFIXES = Path(os.environ.get("QF_E2E_PREFIXES", BUILD / "wine" / "e2e"))
+# The window inspector: the build's own, unless QF_PROBE names another (the i686 layer uses the
+# x86_64 one, which starts in a fraction of the time under the emulator and reads 32-bit windows alike).
+PROBE = Path(os.environ.get("QF_PROBE", BIN / "e2e_probe.exe"))
 COMMON_SH = ROOT / "scripts" / "lib" / "common.sh"
 RESOURCES = ROOT / "resources"
 
@@ -39,15 +42,35 @@ DIALOG_CLASS = "#32770"
 WINDOW_SIZE = (638, 342)
 GAME_KEY = r"HKLM\SOFTWARE\Tarnwick\Quillfen"
 MAKER_KEY = r"HKLM\SOFTWARE\Tarnwick"
+
+
+def _is_32bit(exe):
+    """True when the PE file is an i386 program (the i686 build)."""
+    try:
+        with open(exe, "rb") as f:
+            head = f.read(4096)
+        at = struct.unpack_from("<I", head, 0x3C)[0]
+        return head[at:at + 4] == b"PE\0\0" and struct.unpack_from("<H", head, at + 4)[0] == 0x14C
+    except (OSError, struct.error):
+        return False
+
+
+# The build under test (QF_BIN): the i686 one, which ships, run in a WoW64 prefix (QF_WOW64=1), or
+# the x86_64 one that the faster layers run.
+INSTALLER_32BIT = _is_32bit(BIN / "quillfen-setup.exe")
+# Where a 32-bit program's Program Files is on 64-bit Windows, and the 64-bit program's.
+PROGRAM_FILES = "C:\\Program Files (x86)" if INSTALLER_32BIT else "C:\\Program Files"
 # The record lives in the 32-bit registry view for both builds; everything else is read in the
-# 64-bit one, the view of the x86_64 installer that runs here.
+# installer's own view: the 32-bit one for the i686 build, the 64-bit one for the x86_64 build.
 RECORD_KEYS = (MAKER_KEY,)
 
 
 def reg_view_args(key):
-    """reg.exe's view switch for a key: "/reg:32" for the record's keys, the default view otherwise."""
+    """reg.exe's view switch for a key: "/reg:32" for the record's keys and for every key the i686
+    installer reads, the default view otherwise."""
     lowered = key.lower()
-    return ["/reg:32"] if any(lowered == k.lower() or lowered.startswith(k.lower() + "\\") for k in RECORD_KEYS) else []
+    record = any(lowered == k.lower() or lowered.startswith(k.lower() + "\\") for k in RECORD_KEYS)
+    return ["/reg:32"] if record or INSTALLER_32BIT else []
 
 
 class HarnessError(AssertionError):
@@ -133,7 +156,7 @@ class Prefix:
         shutil.rmtree(self.path, ignore_errors=True)
 
     # Registry, through Wine's own reg.exe: the record's keys in the 32-bit view, the rest in the
-    # 64-bit one (reg_view_args).
+    # installer's own view (reg_view_args).
     def reg_add(self, key, name, kind, data):
         self.wine("reg", "add", key, "/v", name, "/t", kind, "/d", data, "/f", *reg_view_args(key))
 
@@ -160,7 +183,7 @@ class Prefix:
     # The probe, in the same prefix so that it sees the installer's windows.
     def probe(self, *args, timeout=30):
         """Runs e2e_probe.exe; gives (exit code, list of JSON objects it printed)."""
-        code, out = self.wine(BIN / "e2e_probe.exe", *args, timeout=timeout, check=False)
+        code, out = self.wine(PROBE, *args, timeout=timeout, check=False)
         rows = [json.loads(line) for line in out.splitlines() if line.startswith("{")]
         return code, rows
 
@@ -247,14 +270,18 @@ def load_bmp(path):
 
 
 def resource_file(resource_id):
-    """The file that resources/quillfen-setup.rc names for a resource id, or None."""
+    """The file in resources/ that quillfen-setup.rc names for a resource id, or None. A picture the
+    .rc names as <name>.dibz is packed by the build from resources/<name>.bmp: that .bmp."""
     rc = RESOURCES / "quillfen-setup.rc"
     if not rc.exists():
         return None
     m = re.search(rf'^\s*{re.escape(resource_id)}\s+\w+\s+"([^"]+)"', rc.read_text(errors="replace"), re.M)
     if not m:
         return None
-    path = (rc.parent / m.group(1)).resolve()
+    name = m.group(1)
+    if name.endswith(".dibz"):
+        name = name[:-len(".dibz")] + ".bmp"
+    path = (rc.parent / name).resolve()
     return path if path.exists() else None
 
 

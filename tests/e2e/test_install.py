@@ -6,6 +6,7 @@ Each case runs the real .exe in a prefix of its own, beside an archive packed by
 import game
 from game import (CURRENT_VERSION_KEY, INSTALL_BUTTON, MAKER_SITE_HOST, SECOND_SITE_HOST, GameTestCase, Layout,
                   lnk_fields, reg_values, short_dates_now, tree_differences, url_of)
+import harness
 from harness import GAME_KEY, MAKER_KEY
 
 
@@ -106,7 +107,7 @@ class EnvironmentReferenceTest(InstalledGameChecks):
         installer = self.start_from(prefix, self.make_dist("dist", archive))
         self.install(installer)
         self.assert_installed(prefix, reference, Layout(prefix, program_files=r"C:\juegos\Programas"))
-        self.assertFalse(game.unix_path(prefix, r"C:\Program Files\Tarnwick").exists(),
+        self.assertFalse(game.unix_path(prefix, harness.PROGRAM_FILES + r"\Tarnwick").exists(),
                          "nothing goes to the usual program-files folder")
 
 

@@ -74,7 +74,7 @@ class TamperedRecordTest(SafetyTestCase):
         layout = Layout(prefix)
 
         for path in ["R:/", "R:\\.", "R:\\sub\\..", ".", "C:\\windows", "\\\\Tarnwick\\Quillfen",
-                     "C:\\Program Files\\Tarnwick\\Quillfen\\.."]:
+                     layout.install + "\\.."]:
             with self.subTest(path=path):
                 before = {"R:": tree_files(drive), "dist": tree_files(dist), "windows": tree_files(windows)}
                 prefix.reg_add(GAME_KEY, "Installed", "REG_DWORD", "1")

@@ -59,6 +59,10 @@ class SettingsAppsTest(GameTestCase):
         installer.click(*UNINSTALL_BUTTON)
         self.assertEqual(self.answer_messages(installer, 1), [UNINSTALLED], "messages of the uninstall")
         installer.wait_exit(30)
+        # The window goes before the program ends: it removes its temporary copy and logs its end
+        # after that (a while later under the emulator that runs the i686 build).
+        harness.wait_until(lambda: "Fin, código de salida" in (settings.log_lines(prefix) or [""])[-1], 60,
+                           "the end of the uninstalling run in the log", interval=0.5)
         prefix.stop()
 
         self.assertFalse(layout.unix(layout.install).exists(),

@@ -15,6 +15,7 @@
 #include "fakes/NullUi.h"
 #include "platform/RegionData.h"
 #include "toolkit/TForm.h"
+#include "win32/PackedPicture.h"
 #include "win32/Utf.h"
 #include "win32/WindowHost.h"
 #include "wine/Canvas.h"
@@ -74,10 +75,7 @@ class WindowTest : public testing::Test {
     if (artwork_) FreeLibrary(artwork_);
   }
 
-  HBITMAP LoadPicture(int id) {
-    return static_cast<HBITMAP>(
-        LoadImageW(artwork_, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-  }
+  gdi::Bitmap LoadPicture(int id) { return LoadPackedPicture(artwork_, id); }
 
   POINT ScreenPoint(int x, int y) {
     POINT point{x, y};

@@ -1,0 +1,19 @@
+#pragma once
+// The benchmark tools' clock: seconds from the performance counter.
+
+#include <windows.h>
+
+namespace qf::bench {
+
+inline double Now() {
+  static const LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+}  // namespace qf::bench
