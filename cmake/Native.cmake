@@ -24,8 +24,10 @@ set(QF_UNIT_SOURCES
   tests/unit/FakeRegistry_test.cpp
   tests/unit/FileSystemContract_test.cpp
   tests/unit/GameFolderGuard_test.cpp
+  tests/unit/HandOverCopy_test.cpp
   tests/unit/InstallReport_test.cpp
   tests/unit/InstallSequence_test.cpp
+  tests/unit/LogFileName_test.cpp
   tests/unit/ProgressPosition_test.cpp
   tests/unit/RegionData_test.cpp
   tests/unit/RegistryContract_test.cpp

@@ -9,6 +9,7 @@
 #include "setup/TForm1.h"
 #include "setup/Texts.h"
 #include "setup/UninstallEntry.h"
+#include "setup/UserFolderPath.h"
 #include "toolkit/ScopeGuard.h"
 #include "toolkit/TRegistry.h"
 
@@ -26,6 +27,8 @@ bool IsFile(FileSystem& files, const std::string& path) {
   const std::uint32_t attributes = files.Attributes(path);
   return attributes != kInvalidAttributes && !IsFolderAttributes(attributes);
 }
+
+constexpr const char* kMenuBelowPrograms = "Tarnwick\\Quillfen";
 
 struct Shortcut {
   std::string linkFile, target, workingFolder, description, failureMessage;
@@ -60,7 +63,7 @@ void TForm1::imgInstalar1Click(TControl&) {
   platform_.log.Write(logtexts::FoldersFound(programFilesFolder, programsFolder, desktopFolder));
 
   const std::string installFolder = programFilesFolder + "\\Tarnwick\\Quillfen";
-  const std::string menuFolder = programsFolder + "\\Tarnwick\\Quillfen";
+  const std::string menuFolder = programsFolder + "\\" + kMenuBelowPrograms;
 
   // What can be seen to fail now (the archive, the room on the drive) is told before anything is
   // replaced: the earlier installation and its record stay as they were, and Install is offered again.
@@ -125,7 +128,9 @@ void TForm1::imgInstalar1Click(TControl&) {
   LeaveInstallBusyLook();
 
   platform_.log.Write(logtexts::MakingShortcuts(menuFolder, desktopFolder));
-  CreateFolderPath(platform_.files, menuFolder);
+  // Under the user's Programs, where another program may have put a link to elsewhere: the
+  // menu's links go only into folders that are plain, made by an install.
+  const bool menuReady = MakeUserFolderPath(platform_.files, programsFolder, kMenuBelowPrograms);
   const std::string game = installFolder + "\\quillfen.exe";
   const Shortcut shortcuts[] = {
       {menuFolder + "\\Jugar.lnk", game, installFolder, "Jugar Quillfen", texts::kShortcutGameFailed},
@@ -139,8 +144,9 @@ void TForm1::imgInstalar1Click(TControl&) {
        std::string("Visitar ") + kSecondSiteHost, texts::kShortcutSiteFailed + std::string(kSecondSiteHost)},
   };
   for (const Shortcut& shortcut : shortcuts) {
-    if (!CreateShortcut(platform_.links, shortcut.workingFolder, shortcut.target, shortcut.linkFile,
-                        shortcut.description)) {
+    const bool inMenu = shortcut.linkFile.compare(0, menuFolder.size() + 1, menuFolder + "\\") == 0;
+    if ((inMenu && !menuReady) || !CreateShortcut(platform_.links, shortcut.workingFolder, shortcut.target,
+                                                  shortcut.linkFile, shortcut.description)) {
       platform_.ui.ShowMessage(shortcut.failureMessage);
     }
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "setup/RecordKeys.h"
 #include "setup/UninstallEntry.h"
@@ -12,6 +13,7 @@ namespace qf {
 namespace {
 
 constexpr const char* kCopyFolderPrefix = "Quillfen-setup-";
+constexpr std::size_t kCopyFolderDigits = 16;
 
 // Lower case, "\" only, no trailing "\".
 std::string Normal(std::string path) {
@@ -56,10 +58,10 @@ bool RunsInsideGameFolder(const std::string& exeFileName, const std::string& gam
                             folder[game.size()] == '\\');
 }
 
-std::string TemporaryCopyFile(const std::string& userTempFolder, unsigned long processId) {
-  std::string temp = userTempFolder;
-  while (!temp.empty() && (temp.back() == '\\' || temp.back() == '/')) temp.pop_back();
-  return temp + "\\" + kCopyFolderPrefix + std::to_string(processId) + "\\" + kSetupCopyName;
+std::string TemporaryCopyFolderName(std::uint64_t random) {
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(random));
+  return kCopyFolderPrefix + std::string(digits);
 }
 
 bool IsTemporaryCopy(const std::string& exeFileName, const std::string& userTempFolder) {
@@ -69,9 +71,12 @@ bool IsTemporaryCopy(const std::string& exeFileName, const std::string& userTemp
   if (temp.empty() || NameOf(file) != kSetupCopyName || FolderOf(folder) != temp) return false;
   const std::string folderName = NameOf(folder);
   const std::string prefix = Lower(kCopyFolderPrefix);
-  if (folderName.size() <= prefix.size() || folderName.compare(0, prefix.size(), prefix) != 0) return false;
+  if (folderName.size() != prefix.size() + kCopyFolderDigits ||
+      folderName.compare(0, prefix.size(), prefix) != 0) {
+    return false;
+  }
   return std::all_of(folderName.begin() + static_cast<std::ptrdiff_t>(prefix.size()), folderName.end(),
-                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
 }  // namespace qf

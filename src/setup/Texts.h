@@ -43,6 +43,12 @@ inline std::string NoSpaceOnDisk(std::uint64_t neededMb, std::uint64_t freeMb) {
 }
 inline constexpr const char* kArchiveLacksGame = "El archivo quillfen.zip no contiene el juego.";
 
+// Started from Settings › Apps: no folder of the installer's own could be made for its copy in the
+// temporary folder (each name tried was taken), so nothing was started.
+inline constexpr const char* kTemporaryCopyNoPlace =
+    "No se ha podido preparar la copia temporal del instalador: los nombres probados en la carpeta "
+    "temporal ya estaban ocupados. No se ha iniciado nada; vuelva a intentarlo.";
+
 // Why the system is asked to wait before logging off or shutting down.
 inline constexpr const char* kBusyInstalling = "Instalando Quillfen…";
 inline constexpr const char* kBusyUninstalling = "Desinstalando Quillfen…";

@@ -24,14 +24,9 @@ std::string UserTempFolder() {
   return Narrow(folder);
 }
 
-bool StartCopy(const std::string& exeFileName, const std::string& copyFile) {
+bool StartCopy(const std::string& copyFile, const std::string& copyFolder) {
   const std::wstring copy = Widen(copyFile);
-  const std::wstring folder = FolderOf(copy);
-  if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
-  if (!CopyFileW(Widen(exeFileName).c_str(), copy.c_str(), FALSE)) {
-    RemoveDirectoryW(folder.c_str());
-    return false;
-  }
+  const std::wstring folder = Widen(copyFolder);
   // Quoted, as the program's own name is the first word of its command line.
   std::wstring commandLine = L"\"" + copy + L"\"";
   STARTUPINFOW startup{};
@@ -40,8 +35,6 @@ bool StartCopy(const std::string& exeFileName, const std::string& copyFile) {
   // Its own folder as the current one: the game's folder must not stay in use.
   if (!CreateProcessW(copy.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
                       &startup, &process)) {
-    DeleteFileW(copy.c_str());
-    RemoveDirectoryW(folder.c_str());
     return false;
   }
   // Lets the copy take the foreground, as this run had it.

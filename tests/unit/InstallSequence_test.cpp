@@ -160,7 +160,9 @@ TEST_F(InstallTest, FolderStepsInOrder) {
   const std::string tempFolder = made[0];
   EXPECT_EQ(tempFolder.rfind(kTempRoot + "\\Quillfen-", 0), 0u) << tempFolder;
   EXPECT_EQ(made[1], kInstallFolder);
-  EXPECT_EQ(made.back(), kMenuFolder);
+  // The menu's folders under the user's Programs are made new, as another program could prepare them.
+  EXPECT_EQ(files.PathsOf(Op::kMakeNewFolder),
+            (Names{kMenuFolder.substr(0, kMenuFolder.rfind('\\')), kMenuFolder}));
   EXPECT_EQ(files.PathsOf(Op::kSetCurrentFolder), (Names{kInstallFolder, "C:\\dist"}));
   const Names removed = files.PathsOf(Op::kRemoveFolder);
   EXPECT_EQ(removed.front(), kInstallFolder);
@@ -201,6 +203,36 @@ TEST_F(InstallTest, AShortcutThatFailsIsToldAndTheOthersAreStillMade) {
                                 "No se ha podido crear el acceso directo a www.quillfen.example"}));
   EXPECT_EQ(links.saved.size(), 3u);
   EXPECT_EQ(registry.Dword(kGameKey, "Installed"), 1u);
+}
+
+// Another program may have put a link or junction in the user's Programs where the menu's folders
+// go: no link is saved through it; the menu's shortcuts are told as failed, the desktop's is made.
+TEST(InstallUserFolders, AMenuFolderThatIsALinkGetsNoShortcutsAndTheInstallGoesOn) {
+  const std::string tarnwick = kMenuFolder.substr(0, kMenuFolder.rfind('\\'));
+  const std::string outside = "C:\\Windows\\System32";
+  struct Case {
+    const char* name;
+    std::function<void(FakeFileSystem&)> prepare;
+  };
+  const Case cases[] = {
+      {"Tarnwick a junction", [&](FakeFileSystem& f) { f.AddFolder(tarnwick, kAttrDirectory | kAttrReparsePoint); }},
+      {"Quillfen a junction",
+       [&](FakeFileSystem& f) { f.AddFolder(kMenuFolder, kAttrDirectory | kAttrReparsePoint); }},
+      {"Quillfen a file", [&](FakeFileSystem& f) { f.AddFile(kMenuFolder, "x"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshSystem system;
+    c.prepare(system.files);
+    system.ClickInstall();
+    EXPECT_EQ(system.ui.messages, (Names{"No se ha podido crear el acceso directo al Juego",
+                                  "No se ha podido crear el acceso directo a la Ayuda",
+                                  "No se ha podido crear el acceso directo a www.tarnwick.example",
+                                  "No se ha podido crear el acceso directo a www.quillfen.example"}));
+    ASSERT_EQ(system.links.saved.size(), 1u);
+    EXPECT_EQ(system.links.saved[0].file, kDesktop + "\\Quillfen.lnk");
+    EXPECT_EQ(system.registry.Dword(kGameKey, "Installed"), 1u);
+  }
 }
 
 TEST_F(InstallTest, AnExpandedProgramFilesPathIsUsed) {
