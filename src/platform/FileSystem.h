@@ -150,7 +150,8 @@ class FileSystem {
   // Who may change a new folder: as its parent says, or administrators and the system alone
   // (everyone else may read and run what it holds).
   enum class NewFolderAccess : std::uint8_t { kInherited, kAdministratorsOnly };
-  // Makes a folder under a name nothing had (CreateDirectory's rule), with that access.
+  // Makes a folder under a name nothing had (CreateDirectory's rule), with that access; never in
+  // a folder that is a link. (CreateNewFile neither.)
   virtual bool MakeNewFolder(const std::string& /*path*/, NewFolderAccess /*access*/, WriteFailure& failure) {
     failure = WriteFailure::kThisFile;
     return false;

@@ -33,6 +33,8 @@ class Win32FileSystem : public FileSystem {
   // symbolic link opens as its target, so a link is told by its name's attributes as well as by
   // the handle.
   bool MakeNewFolder(const std::string& path, NewFolderAccess access, WriteFailure& failure) override;
+  // That access list, as a security descriptor string.
+  static const wchar_t* const kAdministratorsOnlyAccess;
   std::unique_ptr<OutputFile> CreateNewFile(const std::string& path, WriteFailure& failure) override;
   std::unique_ptr<HeldFile> HoldPlainFile(const std::string& path) override;
   bool IsPlain(const std::string& path) override;

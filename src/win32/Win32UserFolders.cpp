@@ -16,10 +16,6 @@ namespace qf {
 
 namespace {
 
-// Protected (no inheritance from the user's folder): Administrators and SYSTEM may do anything,
-// Users read and run; both passed on to what is made inside (OI, CI).
-constexpr const wchar_t* kAdministratorsOnlyAccess = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;BU)";
-
 struct LocalFreeTraits {
   using Handle = PSECURITY_DESCRIPTOR;
   static Handle Null() { return nullptr; }
@@ -31,6 +27,12 @@ struct LocalFreeTraits {
 bool NameIsLink(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// The folder the name goes in is a link: nothing is made through it.
+bool ParentIsLink(const std::wstring& path) {
+  const auto slash = path.find_last_of(L"\\/");
+  return slash != std::wstring::npos && slash > 0 && NameIsLink(path.substr(0, slash));
 }
 
 class Win32HeldFile : public HeldFile {
@@ -48,6 +50,11 @@ class Win32HeldFile : public HeldFile {
 };
 
 }  // namespace
+
+// Protected (no inheritance from the user's folder): Administrators and SYSTEM may do anything,
+// Users read and run; both passed on to what is made inside (OI, CI).
+const wchar_t* const Win32FileSystem::kAdministratorsOnlyAccess =
+    L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;BU)";
 
 std::optional<BY_HANDLE_FILE_INFORMATION> FileInformation(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION information{};
@@ -67,6 +74,11 @@ bool IsPlainInformation(const BY_HANDLE_FILE_INFORMATION& information) {
 
 bool Win32FileSystem::MakeNewFolder(const std::string& path, NewFolderAccess access, WriteFailure& failure) {
   const std::wstring widePath = Widen(path);
+  if (ParentIsLink(widePath)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    failure = WriteFailure::kThisFile;
+    return false;
+  }
   ScopedHandle<LocalFreeTraits> descriptor;
   SECURITY_ATTRIBUTES security{sizeof security, nullptr, FALSE};
   if (access == NewFolderAccess::kAdministratorsOnly) {
@@ -88,6 +100,11 @@ bool Win32FileSystem::MakeNewFolder(const std::string& path, NewFolderAccess acc
 
 std::unique_ptr<OutputFile> Win32FileSystem::CreateNewFile(const std::string& path, WriteFailure& failure) {
   const std::wstring widePath = Widen(path);
+  if (ParentIsLink(widePath)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    failure = WriteFailure::kThisFile;
+    return nullptr;
+  }
   // CREATE_NEW fails on a name that is there; FILE_FLAG_OPEN_REPARSE_POINT keeps a link at the
   // name from being followed to create its target. Reading the attributes lets Id() tell the file.
   ScopedFileHandle file(CreateFileW(widePath.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr,

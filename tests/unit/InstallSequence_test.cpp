@@ -16,7 +16,8 @@ using Op = FakeFileSystem::Op;
 const char* const kGameKey = "HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen";
 const char* const kMakerKey = "HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick";
 const char* const kCurrentVersion = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
-const char* const kShellFolders = "HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+const char* const kShellFolders =
+    "HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 const std::string kInstallFolder = "C:\\Program Files\\Tarnwick\\Quillfen";
 const std::string kMenuFolder = "C:\\users\\ana\\Start Menu\\Programs\\Tarnwick\\Quillfen";
 const std::string kDesktop = "C:\\users\\ana\\Desktop";
@@ -90,7 +91,10 @@ TEST_F(InstallTest, AFreshInstallUnpacksTheGameMakesTheShortcutsAndRecordsIt) {
 TEST_F(InstallTest, TheFiveShortcutsInOrder) {
   ClickInstall();
   using Kind = FakeShellLinks::Kind;
-  struct Expected { Kind kind; std::string file, path, folder, description, url; };
+  struct Expected {
+    Kind kind;
+    std::string file, path, folder, description, url;
+  };
   const std::string game = kInstallFolder + "\\quillfen.exe";
   const Expected expected[] = {
       {Kind::kShellLink, kMenuFolder + "\\Jugar.lnk", game, kInstallFolder, "Jugar Quillfen", ""},
@@ -215,7 +219,8 @@ TEST(InstallUserFolders, AMenuFolderThatIsALinkGetsNoShortcutsAndTheInstallGoesO
     std::function<void(FakeFileSystem&)> prepare;
   };
   const Case cases[] = {
-      {"Tarnwick a junction", [&](FakeFileSystem& f) { f.AddFolder(tarnwick, kAttrDirectory | kAttrReparsePoint); }},
+      {"Tarnwick a junction",
+       [&](FakeFileSystem& f) { f.AddFolder(tarnwick, kAttrDirectory | kAttrReparsePoint); }},
       {"Quillfen a junction",
        [&](FakeFileSystem& f) { f.AddFolder(kMenuFolder, kAttrDirectory | kAttrReparsePoint); }},
       {"Quillfen a file", [&](FakeFileSystem& f) { f.AddFile(kMenuFolder, "x"); }},
@@ -226,9 +231,9 @@ TEST(InstallUserFolders, AMenuFolderThatIsALinkGetsNoShortcutsAndTheInstallGoesO
     c.prepare(system.files);
     system.ClickInstall();
     EXPECT_EQ(system.ui.messages, (Names{"No se ha podido crear el acceso directo al Juego",
-                                  "No se ha podido crear el acceso directo a la Ayuda",
-                                  "No se ha podido crear el acceso directo a www.tarnwick.example",
-                                  "No se ha podido crear el acceso directo a www.quillfen.example"}));
+                                         "No se ha podido crear el acceso directo a la Ayuda",
+                                         "No se ha podido crear el acceso directo a www.tarnwick.example",
+                                         "No se ha podido crear el acceso directo a www.quillfen.example"}));
     ASSERT_EQ(system.links.saved.size(), 1u);
     EXPECT_EQ(system.links.saved[0].file, kDesktop + "\\Quillfen.lnk");
     EXPECT_EQ(system.registry.Dword(kGameKey, "Installed"), 1u);
@@ -467,7 +472,8 @@ TEST_F(InstallTest, AClickQueuedWhileBusyRunsAtTheFinalPump) {
   form.Click(form.imgInstalar1);
   ASSERT_GE(reached.size(), 2u);
   EXPECT_EQ(reached.back(), "imgSalir1");
-  EXPECT_TRUE(std::all_of(reached.begin(), reached.end() - 1, [](const std::string& n) { return n == "CoolForm1"; }))
+  EXPECT_TRUE(
+      std::all_of(reached.begin(), reached.end() - 1, [](const std::string& n) { return n == "CoolForm1"; }))
       << "no live button while the archive is unpacked: " << ::testing::PrintToString(reached);
   EXPECT_EQ(host.closeCalls, 1);
   EXPECT_EQ(registry.OpenHandleCount(), 0);
@@ -491,7 +497,8 @@ TEST_F(InstallTest, KeysQueuedWhileBusyReachOnlyWhatIsLiveAtThePump) {
   ASSERT_EQ(form.Focused(), &form.imgInstalar1);
   form.KeyDown(Key::Enter);
   ASSERT_GE(reached.size(), 2u);
-  EXPECT_TRUE(std::all_of(reached.begin(), reached.end() - 1, [](const std::string& t) { return t == "----"; }))
+  EXPECT_TRUE(
+      std::all_of(reached.begin(), reached.end() - 1, [](const std::string& t) { return t == "----"; }))
       << "no key reaches anything while the archive is unpacked: " << ::testing::PrintToString(reached);
   EXPECT_EQ(reached.back(), "Esc reached Exit");
   EXPECT_EQ(registry.Dword(kGameKey, "Installed"), 1u);
@@ -525,9 +532,15 @@ TEST(InstallTempEntries, InstallLikeAnyOtherAndStay) {
   };
   const Case cases[] = {
       {"a Temp folder with a saved game and a sub-folder",
-       ZipBuilder().Add("quillfen.exe", "MZ").Add("Temp/partida.sav", "p1").Add("Temp/sub/x.txt", "x", true).Bytes(),
+       ZipBuilder()
+           .Add("quillfen.exe", "MZ")
+           .Add("Temp/partida.sav", "p1")
+           .Add("Temp/sub/x.txt", "x", true)
+           .Bytes(),
        {{"\\Temp\\partida.sav", "p1"}, {"\\Temp\\sub\\x.txt", "x"}}},
-      {"a file named temp", ZipBuilder().Add("quillfen.exe", "MZ").Add("temp", "t").Bytes(), {{"\\temp", "t"}}},
+      {"a file named temp",
+       ZipBuilder().Add("quillfen.exe", "MZ").Add("temp", "t").Bytes(),
+       {{"\\temp", "t"}}},
   };
   for (const Case& c : cases) {
     FreshSystem t;
@@ -535,7 +548,8 @@ TEST(InstallTempEntries, InstallLikeAnyOtherAndStay) {
     t.ClickInstall();
     EXPECT_EQ(t.ui.messages, Names{}) << c.name;
     for (const auto& [inside, content] : c.installed)
-      EXPECT_EQ(t.files.Content(kInstallFolder + inside), content) << c.name << ": " << inside << "\n" << t.files.Dump();
+      EXPECT_EQ(t.files.Content(kInstallFolder + inside), content) << c.name << ": " << inside << "\n"
+                                                                   << t.files.Dump();
     EXPECT_EQ(t.registry.Dword(kGameKey, "Installed"), 1u) << c.name;
     Names underTemp;
     for (const auto& p : t.files.Paths())
