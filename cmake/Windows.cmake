@@ -67,6 +67,13 @@ target_link_libraries(e2e_probe PRIVATE user32 gdi32 oleacc ole32 oleaut32 uuid)
 target_compile_definitions(e2e_probe PRIVATE UNICODE _UNICODE)
 target_link_options(e2e_probe PRIVATE -municode)
 
+# For the prepared-names test: a program another one could leave where the installer copies
+# itself, which leaves a marker when it runs.
+add_executable(decoy WIN32 tests/e2e/decoy/decoy.c)
+set_target_properties(decoy PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/decoy)
+target_link_options(decoy PRIVATE -municode)
+target_compile_definitions(decoy PRIVATE UNICODE _UNICODE)
+
 # For the planted-DLL test: DLLs named like system DLLs that leave a marker when loaded, kept in a
 # folder of their own (build/win64/planted/) so that no other program here meets them, and the
 # control program that loads them by name.
