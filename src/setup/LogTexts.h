@@ -1,6 +1,7 @@
 #pragma once
-// The lines of the run's log (Quillfen-setup.log), in the user's language like every text the
-// program shows: the user is the one who sends it. One event a line; folders are quoted.
+// The lines of the run's log (a file of the run's own, LogFileName.h), in the user's language like
+// every text the program shows: the user is the one who sends it. One event a line; folders are
+// quoted.
 
 #include <cstdint>
 #include <string>
