@@ -47,14 +47,19 @@ HandOver StartTemporaryCopy(FileSystem& files, const std::string& exeFileName,
   HandOver handOver;
   std::string temp = userTempFolder;
   while (!temp.empty() && (temp.back() == '\\' || temp.back() == '/')) temp.pop_back();
-  if (temp.empty()) return handOver;  // never the current folder instead
+  // Never the current folder instead; and a missing folder is no name taken.
+  if (temp.empty() || !IsFolderAttributes(files.Attributes(temp))) return handOver;
   handOver.result = HandOverResult::kNoNewName;
   for (int attempt = 0; attempt < kCopyFolderTries; ++attempt) {
     const std::string folder = temp + "\\" + nextFolderName();
     const std::string copy = folder + "\\" + kSetupCopyName;
     handOver.copyFile = copy;
     WriteFailure failure = WriteFailure::kNone;
-    if (!files.MakeNewFolder(folder, access, failure)) continue;  // someone else's name
+    if (!files.MakeNewFolder(folder, access, failure)) {
+      if (failure == WriteFailure::kThisFile) continue;  // someone else's name
+      handOver.result = HandOverResult::kFailed;         // the folder takes nothing new at all
+      return handOver;
+    }
     FileId written;
     const Copied copied = WriteCopy(files, exeFileName, copy, written);
     if (copied != Copied::kDone) {

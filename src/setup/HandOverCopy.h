@@ -18,7 +18,8 @@ inline constexpr int kCopyFolderTries = 8;
 enum class HandOverResult {
   kStarted,    // the copy runs; `copyFile` names it
   kNoNewName,  // no name tried gave a new folder and file of this run's own: nothing was started
-  kFailed,     // the program could not be read or copied, or the copy would not start; nothing left
+  kFailed,     // no temporary folder, or it takes nothing new (full, refused), or the program could
+               // not be read or copied, or the copy would not start; nothing is left behind
 };
 
 struct HandOver {

@@ -191,6 +191,16 @@ TEST(HandOverCopy, ACopyThatFailsLeavesNothingAndStartsNothingElse) {
       {"the copy cannot be written", [](FakeFileSystem& f, HandOverRun&) { f.FailWrites(CopyIn("n1")); }, 0},
       {"the disk is full", [](FakeFileSystem& f, HandOverRun&) { f.FillDiskAfter(3); }, 0},
       {"the copy does not start", [](FakeFileSystem&, HandOverRun& r) { r.startWorks = false; }, 1},
+      {"the temporary folder takes no new folder",
+       [](FakeFileSystem& f, HandOverRun&) {
+         f.Refuse(FakeFileSystem::Op::kMakeNewFolder, kTemp + "\\n1", WriteFailure::kNoWriting);
+       },
+       0},
+      {"the temporary folder is full",
+       [](FakeFileSystem& f, HandOverRun&) {
+         f.Refuse(FakeFileSystem::Op::kMakeNewFolder, kTemp + "\\n1", WriteFailure::kDiskFull);
+       },
+       0},
   };
   for (const Case& c : cases) {
     FakeFileSystem files;
@@ -205,15 +215,18 @@ TEST(HandOverCopy, ACopyThatFailsLeavesNothingAndStartsNothingElse) {
   }
 }
 
-TEST(HandOverCopy, NoTemporaryFolderNoCopy) {
-  FakeFileSystem files;
-  Arrange(files);
-  HandOverRun run{files};
-  const HandOver handOver = StartTemporaryCopy(
-      files, kExe, "", Access::kInherited, [] { return std::string("n1"); },
-      [](const std::string&, const std::string&) { return true; });
-  EXPECT_EQ(handOver.result, HandOverResult::kFailed);
-  EXPECT_FALSE(files.Exists("C:\\n1"));
+TEST(HandOverCopy, NoTemporaryFolderNoCopyAndNoNameCountedAsTaken) {
+  for (const std::string& temp : {std::string(), std::string("C:\\users\\ana\\no-such-folder")}) {
+    FakeFileSystem files;
+    Arrange(files);
+    int names = 0;
+    const HandOver handOver = StartTemporaryCopy(
+        files, kExe, temp, Access::kInherited, [&names] { return "n" + std::to_string(++names); },
+        [](const std::string&, const std::string&) { return true; });
+    EXPECT_EQ(handOver.result, HandOverResult::kFailed) << temp;
+    EXPECT_EQ(names, 0) << temp;
+    EXPECT_FALSE(files.Exists("C:\\n1")) << temp;
+  }
 }
 
 }  // namespace
