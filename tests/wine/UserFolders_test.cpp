@@ -16,6 +16,7 @@
 
 #include "platform/FileSystem.h"
 #include "setup/Routines.h"
+#include "setup/UserFolderPath.h"
 #include "win32/ComInitialization.h"
 #include "win32/ComShellLinks.h"
 #include "win32/FileLog.h"
@@ -266,6 +267,29 @@ TEST(UserFolders, AShortcutSavedOverAPreparedLinkReplacesItAndLeavesTheOutsideAl
   ASSERT_TRUE(CreateDirectoryW(Widen(box.At("Carpeta.lnk")).c_str(), nullptr));
   EXPECT_FALSE(CreateShortcut(links, "", box.scratch.Path("x.exe"), box.At("Carpeta.lnk"), "x"));
   EXPECT_TRUE(IsFolderAttributes(winetest::RawAttributes(box.At("Carpeta.lnk"))));
+}
+
+// The Start-menu folder's levels under the user's Programs: a level prepared as a folder link is
+// never entered; plain levels, made new or left by an earlier install, are used.
+TEST(UserFolders, TheMenuFolderIsNeverMadeThroughAPreparedFolderLink) {
+  Win32FileSystem files;
+  for (const Prepared& prepared : PreparedNames()) {
+    if (!prepared.toFolder) continue;
+    for (const char* level : {"Tarnwick", "Tarnwick\\Quillfen"}) {
+      Sandbox box;
+      if (std::string(level) != "Tarnwick")
+        ASSERT_TRUE(CreateDirectoryW(Widen(box.At("Tarnwick")).c_str(), nullptr));
+      ASSERT_TRUE(prepared.make(box.scratch, level)) << level;
+      ExpectLive(box, prepared, level);
+      EXPECT_FALSE(MakeUserFolderPath(files, box.scratch.Path("temp"), "Tarnwick\\Quillfen")) << level;
+      ExpectUntouched(box, prepared, std::string("MakeUserFolderPath, ") + level);
+    }
+  }
+  Sandbox box;
+  ASSERT_TRUE(MakeUserFolderPath(files, box.scratch.Path("temp"), "Tarnwick\\Quillfen"));
+  EXPECT_TRUE(files.IsPlain(box.At("Tarnwick\\Quillfen")));
+  EXPECT_TRUE(MakeUserFolderPath(files, box.scratch.Path("temp"), "Tarnwick\\Quillfen"))
+      << "an earlier install's";
 }
 
 TEST(UserFolders, AHeldFileCannotBeChangedYetStartsAndAFileOfTwoNamesIsNotHeld) {
