@@ -1,5 +1,5 @@
-# Native (Linux) build: the unit tests over fakes, the layer check, the extraction benchmark and
-# the fuzz targets.
+# Native (Linux) build: the unit tests over fakes, the layer and ownership checks, the extraction
+# benchmark and the fuzz targets.
 
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
@@ -23,11 +23,14 @@ set(QF_UNIT_SOURCES
   tests/unit/ExtractionTempFolder_test.cpp
   tests/unit/FakeRegistry_test.cpp
   tests/unit/FileSystemContract_test.cpp
+  tests/unit/FolderTree_test.cpp
   tests/unit/GameFolderGuard_test.cpp
   tests/unit/HandOverCopy_test.cpp
   tests/unit/InstallReport_test.cpp
   tests/unit/InstallSequence_test.cpp
+  tests/unit/InstallationRecord_test.cpp
   tests/unit/LogFileName_test.cpp
+  tests/unit/PathText_test.cpp
   tests/unit/ProgressPosition_test.cpp
   tests/unit/RegionData_test.cpp
   tests/unit/RegistryContract_test.cpp
@@ -57,6 +60,12 @@ add_test(NAME layers
          COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/check_layers.py
                  --src ${PROJECT_SOURCE_DIR}/src --table "${QF_LAYERS}")
 set_tests_properties(layers PROPERTIES LABELS unit)
+
+# Win32 handles are freed only by their owners (win32/ScopedHandle.h, Gdi.h, ComPtr.h).
+add_test(NAME ownership
+         COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/check_ownership.py
+                 --src ${PROJECT_SOURCE_DIR}/src --owners win32/ScopedHandle.h win32/Gdi.h win32/ComPtr.h)
+set_tests_properties(ownership PROPERTIES LABELS unit)
 
 foreach(name bare_inflate extract)
   add_executable(bench_${name} ${PROJECT_SOURCE_DIR}/bench/${name}.cpp)

@@ -12,8 +12,8 @@
 #include <set>
 #include <string>
 
+#include "fakes/NullUi.h"
 #include "platform/FileSystem.h"
-#include "platform/Ui.h"
 #include "toolkit/TZipMaster.h"
 
 namespace qf::fuzz {
@@ -141,18 +141,10 @@ class MemoryDrive : public FileSystem {
   int openFiles_ = 0;
 };
 
-class SilentUi : public Ui {
- public:
-  void ShowMessage(const std::string&) override {}
-  void ShowErrorReport(const std::string&) override {}
-  void ProcessMessages() override {}
-  void Sleep(unsigned) override {}
-};
-
 inline void RunOne(const std::uint8_t* data, std::size_t size) {
   const std::string archive(reinterpret_cast<const char*>(data), size);
   MemoryDrive drive(archive);
-  SilentUi ui;
+  NullUi ui;
   TZipMaster zip(drive, ui);
   zip.Workers = 1 + static_cast<unsigned>(size % 3);  // one, two or three workers, whatever the machine
   std::int64_t total = -1, done = 0;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/PathText.h"
 #include "platform/Platform.h"
 #include "setup/HandOverCopy.h"
 #include "setup/LogFileName.h"
@@ -72,11 +73,6 @@ namespace {
 constexpr const wchar_t* kInstanceMutexName = L"Local\\Tarnwick.Quillfen.Setup";
 
 std::string CommandLineText() { return Narrow(GetCommandLineW()); }
-
-std::string FileNameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The copy goes into a new folder of a random name, shut to programs without elevation when this
 // run has it (an elevated run is what another program would want to have start its own file).
@@ -158,7 +154,7 @@ std::unique_ptr<FileLog> OpenRunLog() {
   const LogTime time{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
   std::unique_ptr<FileLog> log;
   for (int attempt = 1; attempt <= kLogNameTries; ++attempt) {
-    log = std::make_unique<FileLog>(folder + "\\" + LogFileName(time, attempt));
+    log = std::make_unique<FileLog>(JoinPath(folder, LogFileName(time, attempt)));
     if (log->IsOpen() || !log->NameTaken()) break;
   }
   return log;

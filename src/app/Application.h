@@ -20,8 +20,6 @@ class Application {
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  const std::string& Title() const { return title_; }
-
   // Creates the main window (its FormCreate runs before it shows), shows it and runs the message
   // loop until it closes; gives the exit code, 0. An error before the loop escapes from here.
   int Run();

@@ -60,6 +60,7 @@ struct AccessibleElement {
   bool unavailable = false;  // a greyed button: disabled, or without a click handler
   bool focusable = false;    // a live button
   bool focused = false;      // the form's focused button
+  std::string action;        // UTF-8: a live button's default action; empty: it offers none
   Rect bounds;               // client coordinates
 };
 

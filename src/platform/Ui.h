@@ -5,12 +5,22 @@
 
 namespace qf {
 
+// What a message box tells the user. Both look the same; what goes round the box differs (a
+// failure's turns the taskbar button red while it is up).
+enum class MessageKind {
+  kFailure,  // something went wrong: every box of the program but one
+  kSuccess,  // the uninstall's last box
+};
+
 class Ui {
  public:
   virtual ~Ui() = default;
-  // The program's message box: caption = the application title, no icon, one OK.
+  // The program's message box: caption = the application title, no icon, one OK. `kind` is said
+  // by the caller, never read from the text.
   // Modal: returns when the user has closed it; window messages run meanwhile.
-  virtual void ShowMessage(const std::string& text) = 0;
+  void ShowMessage(const std::string& text, MessageKind kind = MessageKind::kFailure) {
+    ShowMessageBox(text, kind);
+  }
   // The default error report for an error that escaped a handler: stop icon, one OK.
   // `text` is already final (see ErrorReportText).
   virtual void ShowErrorReport(const std::string& text) = 0;
@@ -25,6 +35,10 @@ class Ui {
   virtual void ProcessMessagesWhileWaiting() { ProcessMessagesWhileBusy(); }
   // Holds the thread; no window messages run meanwhile.
   virtual void Sleep(unsigned milliseconds) = 0;
+
+ protected:
+  // ShowMessage's box, as this user interface shows it.
+  virtual void ShowMessageBox(const std::string& text, MessageKind kind) = 0;
 };
 
 }  // namespace qf

@@ -7,9 +7,4 @@ char CharFromRight(const std::string& text, int n) {
   return text[text.size() - static_cast<std::size_t>(n)];
 }
 
-char CharAt(const std::string& text, int n) {
-  if (n < 1 || static_cast<std::size_t>(n) > text.size()) return '\0';
-  return text[static_cast<std::size_t>(n) - 1];
-}
-
 }  // namespace qf

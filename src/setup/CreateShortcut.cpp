@@ -1,18 +1,9 @@
-#include <cctype>
-
+#include "platform/PathText.h"
 #include "setup/Routines.h"
 
 namespace qf {
 
 namespace {
-
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  }
-  return true;
-}
 
 bool IsWebAddress(const std::string& target) {
   return StartsWithNoCase(target, "http://") || StartsWithNoCase(target, "https://");
@@ -21,10 +12,7 @@ bool IsWebAddress(const std::string& target) {
 // "Sitio.lnk" -> "Sitio.url"; a name without ".lnk" keeps all of itself.
 std::string UrlFileFor(const std::string& linkFile) {
   const std::string kLnk = ".lnk";
-  if (linkFile.size() >= kLnk.size() &&
-      StartsWithNoCase(linkFile.substr(linkFile.size() - kLnk.size()), kLnk)) {
-    return linkFile.substr(0, linkFile.size() - kLnk.size()) + ".url";
-  }
+  if (EndsWithNoCase(linkFile, kLnk)) return linkFile.substr(0, linkFile.size() - kLnk.size()) + ".url";
   return linkFile + ".url";
 }
 

@@ -1,14 +1,8 @@
+#include "setup/FolderTree.h"
 #include "setup/Routines.h"
 #include "setup/Texts.h"
-#include "toolkit/ScopeGuard.h"
 
 namespace qf {
-
-namespace {
-
-bool IsDotEntry(const std::string& name) { return name == "." || name == ".."; }
-
-}  // namespace
 
 void DeleteFolder(FileSystem& files, Ui& ui, const std::string& folder) {
   // Never a whole drive: not "", "C:", nor anything ending in "\" ("C:\", "D:\Juegos\").
@@ -16,28 +10,17 @@ void DeleteFolder(FileSystem& files, Ui& ui, const std::string& folder) {
   if (folder.size() == 2 && CharFromRight(folder, 1) == ':') return;
   if (CharFromRight(folder, 1) == '\\') return;
 
-  // The folder itself goes when DeleteFolder leaves, whichever way it leaves; the removal fails,
-  // silently, when anything stayed inside.
-  const ScopeExit removeFolder([&] { files.RemoveFolder(folder); });
-  // Declared after the guard, so the listing is closed before the folder is removed.
-  const auto listing = files.ListFolder(folder + "\\*.*");
-  if (!listing) return;
-  FolderEntry entry;
-  while (listing->Next(entry)) {
-    const std::string path = folder + "\\" + entry.name;
-    if ((entry.attributes & kAttrDirectory) != 0) {
-      if (IsDotEntry(entry.name)) continue;
-      // A junction is removed as a link; what it points at is not ours to delete.
-      if ((entry.attributes & kAttrReparsePoint) != 0) {
-        files.RemoveFolder(path);
-      } else {
-        DeleteFolder(files, ui, path);
-      }
-    } else if (!files.RemoveFile(path)) {
-      // Read-only files fail here on purpose: the user decides, nothing is forced.
-      ui.ShowMessage(texts::kCannotDeleteFile + entry.name);
-    }
-  }
+  FolderWalk walk;
+  walk.file = [&](const std::string& path, const FolderEntry& entry) {
+    // Read-only files fail here on purpose: the user decides, nothing is forced.
+    if (!files.RemoveFile(path)) ui.ShowMessage(texts::kCannotDeleteFile + entry.name);
+  };
+  // A junction is removed as a link; what it points at is not ours to delete.
+  walk.link = [&](const std::string& path, const FolderEntry&) { files.RemoveFolder(path); };
+  // Each folder goes once its walk ends, whichever way it ends; the removal fails, silently, when
+  // anything stayed inside.
+  walk.leave = [&](const std::string& walked) { files.RemoveFolder(walked); };
+  WalkFolderTree(files, folder, walk);
 }
 
 }  // namespace qf

@@ -1,5 +1,5 @@
+#include "setup/InstallationRecord.h"
 #include "setup/TForm1.h"
-#include "setup/RecordKeys.h"
 #include "toolkit/TRegistry.h"
 
 namespace qf {
@@ -7,15 +7,17 @@ namespace qf {
 // Installed or not: the game key's "Installed" flag decides which button the window offers.
 void TForm1::FormCreate() {
   TRegistry registry(platform_.registry);
-  registry.SetRootKey(keys::kRecordRoot);
-  if (!registry.OpenKey(keys::kGame, false)) return;
-  try {
-    if (registry.ReadBool("Installed")) ShowInstalledLook();
-  } catch (...) {
-    // Missing, or not a number: the record is damaged, so offer Install.
-    ShowNotInstalledLook();
+  switch (InstallationRecord(registry).State()) {
+    case RecordState::kInstalled:
+      ShowInstalledLook();
+      break;
+    case RecordState::kDamaged:
+      ShowNotInstalledLook();  // the record cannot be read: offer Install
+      break;
+    case RecordState::kAbsent:
+    case RecordState::kUnderWay:
+      break;
   }
-  registry.CloseKey();
 }
 
 }  // namespace qf

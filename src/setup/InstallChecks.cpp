@@ -1,7 +1,6 @@
 #include "setup/InstallChecks.h"
 
-#include <memory>
-
+#include "setup/FolderTree.h"
 #include "setup/TForm1.h"
 #include "setup/Texts.h"
 
@@ -13,18 +12,12 @@ constexpr std::uint64_t kMb = 1024 * 1024;
 
 std::uint64_t FolderSize(FileSystem& files, const std::string& folder) {
   std::uint64_t total = 0;
-  std::unique_ptr<FolderListing> listing = files.ListFolder(folder + "\\*.*");
-  if (!listing) return 0;
-  FolderEntry entry;
-  while (listing->Next(entry)) {
-    if (entry.name == "." || entry.name == "..") continue;
-    if ((entry.attributes & kAttrReparsePoint) != 0) continue;
-    if ((entry.attributes & kAttrDirectory) != 0) {
-      total += FolderSize(files, folder + "\\" + entry.name);
-    } else {
-      total += entry.size;
-    }
-  }
+  FolderWalk walk;
+  walk.file = [&total](const std::string&, const FolderEntry& entry) {
+    // A link to a file frees nothing of its target either.
+    if ((entry.attributes & kAttrReparsePoint) == 0) total += entry.size;
+  };
+  WalkFolderTree(files, folder, walk);
   return total;
 }
 

@@ -1,11 +1,13 @@
 #include <string>
 
+#include "platform/PathText.h"
 #include "setup/ExtractionTempFolder.h"
 #include "setup/GameFolderGuard.h"
+#include "setup/GameShortcuts.h"
+#include "setup/InstallationRecord.h"
 #include "setup/LogTexts.h"
-#include "setup/RecordKeys.h"
 #include "setup/Routines.h"
-#include "setup/Settings.h"
+#include "setup/SystemFolders.h"
 #include "setup/TForm1.h"
 #include "setup/Texts.h"
 #include "setup/UninstallEntry.h"
@@ -17,69 +19,70 @@ namespace qf {
 
 namespace {
 
-// The folder of the running program, with its trailing backslash.
-std::string FolderOf(const std::string& fileName) {
-  const auto slash = fileName.find_last_of("\\/");
-  return slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
-}
-
 bool IsFile(FileSystem& files, const std::string& path) {
   const std::uint32_t attributes = files.Attributes(path);
   return attributes != kInvalidAttributes && !IsFolderAttributes(attributes);
 }
 
+// The game's menu folder, below the user's Programs.
 constexpr const char* kMenuBelowPrograms = "Tarnwick\\Quillfen";
-
-struct Shortcut {
-  std::string linkFile, target, workingFolder, description, failureMessage;
-};
 
 }  // namespace
 
+// The install's steps in their order; each writes its line to the log.
 void TForm1::imgInstalar1Click(TControl&) {
   SetBusyReason(texts::kBusyInstalling);
   ScopeExit idle([this] { SetBusyReason(""); });
-  const std::string exeFolder = FolderOf(platform_.exeFileName);
+  platform_.log.Write(logtexts::InstallStarted(FolderOf(platform_.exeFileName)));
+  const std::string archive = FolderWithSeparatorOf(platform_.exeFileName) + "quillfen.zip";
   EnterInstallBusyLook();
   RevealGauge();
   ShowInfoLabel();
 
   // One accessor for every registry step; released on the way out, whatever happens.
   TRegistry registry(platform_.registry);
-  registry.SetRootKey(kHkeyLocalMachine);
+  InstallationRecord record(registry);
   SetInfoText(texts::kSearchingFolders);
-
-  registry.OpenKey(keys::kCurrentVersion, false);
-  const std::string programFilesFolder =
-      ExpandEnvRefs(platform_.environment, registry.ReadString("ProgramFilesPath"));
-  registry.CloseKey();
-
-  registry.SetRootKey(kHkeyCurrentUser);
-  registry.OpenKey(keys::kShellFolders, false);
-  const std::string programsFolder = ExpandEnvRefs(platform_.environment, registry.ReadString("Programs"));
-  const std::string desktopFolder = ExpandEnvRefs(platform_.environment, registry.ReadString("Desktop"));
-  registry.CloseKey();
+  const InstallFolders system = ReadInstallFolders(registry, platform_.environment);
   SetInfoText(texts::kFoldersFound);
-  platform_.log.Write(logtexts::FoldersFound(programFilesFolder, programsFolder, desktopFolder));
-
-  const std::string installFolder = programFilesFolder + "\\Tarnwick\\Quillfen";
-  const std::string menuFolder = programsFolder + "\\" + kMenuBelowPrograms;
+  platform_.log.Write(logtexts::FoldersFound(system.programFiles, system.programs, system.desktop));
+  const std::string installFolder = system.programFiles + "\\Tarnwick\\Quillfen";
+  const std::string menuFolder = JoinPath(system.programs, kMenuBelowPrograms);
 
   // What can be seen to fail now (the archive, the room on the drive) is told before anything is
   // replaced: the earlier installation and its record stay as they were, and Install is offered again.
-  if (!ReadyToReplace(exeFolder + "quillfen.zip", installFolder)) {
+  if (!ReadyToReplace(archive, installFolder)) {
     platform_.log.Write(logtexts::NotStarted(installFolder));
     LeaveInstallBusyLookUnfinished();
     return;
   }
 
-  // From here until the last registry step, an interrupted install leaves the record saying
+  // From here until the installation is recorded, an interrupted install leaves the record saying
   // that the game is not installed.
-  registry.SetRootKey(keys::kRecordRoot);
-  registry.OpenKey(keys::kGame, true);
-  registry.WriteBool("Installed", false);
-  registry.CloseKey();
+  record.MarkNotInstalled();
+  const std::string tempFolder = ClearGameFolder(installFolder);
+  if (!UnpackGame(archive, installFolder, tempFolder)) {
+    // The user has been told what went wrong. A partial game is no installation: take it away,
+    // leave the record at "not installed", and offer Install again.
+    platform_.log.Write(logtexts::Unfinished(installFolder));
+    DeleteGameFolder(platform_.files, platform_.ui, installFolder);
+    LeaveInstallBusyLookUnfinished();
+    return;
+  }
+  LeaveInstallBusyLook();
 
+  MakeShortcuts(installFolder, menuFolder, system.desktop);
+
+  record.RecordInstallation({system.programFiles + "\\Tarnwick", installFolder, menuFolder}, platform_.clock);
+  platform_.log.Write(logtexts::Recorded(record::kGameKey));
+  RegisterWithSettings(platform_, record, installFolder, TotalBytes);
+  platform_.log.Write(logtexts::kInstallFinished);
+
+  // A click queued on Uninstall or Exit meanwhile runs here.
+  platform_.ui.ProcessMessages();
+}
+
+std::string TForm1::ClearGameFolder(const std::string& installFolder) {
   // Replace any earlier installation, files the user added to it included.
   ShowStageLabel(texts::kUpdatingFolders);
   SetStageText(texts::kUpdatingFolders);
@@ -88,9 +91,13 @@ void TForm1::imgInstalar1Click(TControl&) {
   const std::string tempFolder = MakeExtractionTempFolder(platform_.files);
   platform_.log.Write(logtexts::ReplacingFolder(installFolder, tempFolder));
   CreateFolderPath(platform_.files, installFolder);
+  return tempFolder;
+}
 
+bool TForm1::UnpackGame(const std::string& archive, const std::string& installFolder,
+                        const std::string& tempFolder) {
   SetStageText(texts::kInstallingGame);
-  platform_.log.Write(logtexts::Extracting(exeFolder + "quillfen.zip", installFolder));
+  platform_.log.Write(logtexts::Extracting(archive, installFolder));
   const std::uint64_t extractionStart = platform_.clock.Milliseconds();
   bool extracted = false;
   {
@@ -102,8 +109,7 @@ void TForm1::imgInstalar1Click(TControl&) {
       platform_.files.SetCurrentFolder(currentFolder);
       DeleteFolder(platform_.files, platform_.ui, tempFolder);
     });
-    ZipMaster1.TempDir = tempFolder;
-    ZipMaster1.SetZipFilename(exeFolder + "quillfen.zip");
+    ZipMaster1.SetZipFilename(archive);
     ZipMaster1.ExtrBaseDir = installFolder;
     extracted = ZipMaster1.RunExtraction();
   }
@@ -114,60 +120,24 @@ void TForm1::imgInstalar1Click(TControl&) {
   // A whole archive without the game in it (an empty one, say) is no installation either.
   if (extracted && !IsFile(platform_.files, installFolder + "\\quillfen.exe")) {
     platform_.ui.ShowMessage(texts::kArchiveLacksGame);
-    extracted = false;
+    return false;
   }
-  if (!extracted) {
-    // The archive component has told the user what went wrong. A partial game is no
-    // installation: take it away, leave the record at "not installed", and offer Install again.
-    platform_.log.Write(logtexts::Unfinished(installFolder));
-    DeleteGameFolder(platform_.files, platform_.ui, installFolder);
-    LeaveInstallBusyLookUnfinished();
-    return;
-  }
+  return extracted;
+}
 
-  LeaveInstallBusyLook();
-
+void TForm1::MakeShortcuts(const std::string& installFolder, const std::string& menuFolder,
+                           const std::string& desktopFolder) {
   platform_.log.Write(logtexts::MakingShortcuts(menuFolder, desktopFolder));
   // Under the user's Programs, where another program may have put a link to elsewhere: the
   // menu's links go only into folders that are plain, made by an install.
-  const bool menuReady = MakeUserFolderPath(platform_.files, programsFolder, kMenuBelowPrograms);
-  const std::string game = installFolder + "\\quillfen.exe";
-  const Shortcut shortcuts[] = {
-      {menuFolder + "\\Jugar.lnk", game, installFolder, "Jugar Quillfen", texts::kShortcutGameFailed},
-      {desktopFolder + "\\Quillfen.lnk", game, installFolder, "Jugar Quillfen",
-       texts::kShortcutDesktopFailed},
-      {menuFolder + "\\Ayuda.lnk", installFolder + "\\leeme.htm", installFolder, "Ayuda del juego",
-       texts::kShortcutHelpFailed},
-      {menuFolder + "\\visitar " + kMakerSiteHost + ".lnk", kMakerSiteUrl, "",
-       std::string("Visitar ") + kMakerSiteHost, texts::kShortcutSiteFailed + std::string(kMakerSiteHost)},
-      {menuFolder + "\\visitar " + kSecondSiteHost + ".lnk", kSecondSiteUrl, "",
-       std::string("Visitar ") + kSecondSiteHost, texts::kShortcutSiteFailed + std::string(kSecondSiteHost)},
-  };
-  for (const Shortcut& shortcut : shortcuts) {
-    const bool inMenu = shortcut.linkFile.compare(0, menuFolder.size() + 1, menuFolder + "\\") == 0;
-    if ((inMenu && !menuReady) || !CreateShortcut(platform_.links, shortcut.workingFolder, shortcut.target,
-                                                  shortcut.linkFile, shortcut.description)) {
+  const bool menuReady = MakeUserFolderPath(platform_.files, FolderOf(FolderOf(menuFolder)), kMenuBelowPrograms);
+  for (const Shortcut& shortcut : GameShortcuts(installFolder, menuFolder, desktopFolder)) {
+    if ((shortcut.place == ShortcutPlace::kMenu && !menuReady) ||
+        !CreateShortcut(platform_.links, shortcut.workingFolder, shortcut.target, shortcut.linkFile,
+                        shortcut.description)) {
       platform_.ui.ShowMessage(shortcut.failureMessage);
     }
   }
-
-  registry.SetRootKey(keys::kRecordRoot);
-  registry.OpenKey(keys::kMaker, true);
-  registry.WriteString("Path", programFilesFolder + "\\Tarnwick");
-  registry.WriteString("Date", platform_.clock.ShortDateText());
-  registry.CloseKey();
-
-  registry.OpenKey(keys::kGame, true);
-  registry.WriteBool("Installed", true);
-  registry.WriteString("Path", installFolder);
-  registry.WriteString("ProgramPath", menuFolder);
-  registry.WriteString("Date", platform_.clock.ShortDateText());
-  registry.CloseKey();
-  RegisterWithSettings(platform_, registry, installFolder, TotalBytes);
-  platform_.log.Write(logtexts::kInstallFinished);
-
-  // A click queued on Uninstall or Exit meanwhile runs here.
-  platform_.ui.ProcessMessages();
 }
 
 }  // namespace qf

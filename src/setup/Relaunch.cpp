@@ -4,9 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
-#include "setup/RecordKeys.h"
+#include "platform/PathText.h"
 #include "setup/UninstallEntry.h"
-#include "toolkit/TRegistry.h"
 
 namespace qf {
 
@@ -15,47 +14,10 @@ namespace {
 constexpr const char* kCopyFolderPrefix = "Quillfen-setup-";
 constexpr std::size_t kCopyFolderDigits = 16;
 
-// Lower case, "\" only, no trailing "\".
-std::string Normal(std::string path) {
-  for (char& c : path) c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  while (!path.empty() && path.back() == '\\') path.pop_back();
-  return path;
-}
-
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.find_last_of('\\');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  const auto slash = path.find_last_of('\\');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 }  // namespace
 
-std::string RecordedGameFolder(RegistryApi& api) {
-  TRegistry registry(api);
-  registry.SetRootKey(kGameKeyRoot);
-  if (!registry.OpenKey(keys::kGame, false)) return {};
-  try {
-    return registry.ReadString("Path");
-  } catch (...) {
-    return {};  // not a text: no folder to compare with
-  }
-}
-
 bool RunsInsideGameFolder(const std::string& exeFileName, const std::string& gameFolder) {
-  const std::string game = Normal(gameFolder);
-  const std::string folder = FolderOf(Normal(exeFileName));
-  if (game.empty() || folder.empty()) return false;
-  return folder == game || (folder.size() > game.size() && folder.compare(0, game.size(), game) == 0 &&
-                            folder[game.size()] == '\\');
+  return IsAtOrBelow(FolderOf(ComparablePath(exeFileName)), gameFolder);
 }
 
 std::string TemporaryCopyFolderName(std::uint64_t random) {
@@ -65,14 +27,13 @@ std::string TemporaryCopyFolderName(std::uint64_t random) {
 }
 
 bool IsTemporaryCopy(const std::string& exeFileName, const std::string& userTempFolder) {
-  const std::string file = Normal(exeFileName);
+  const std::string file = ComparablePath(exeFileName);
   const std::string folder = FolderOf(file);
-  const std::string temp = Normal(userTempFolder);
-  if (temp.empty() || NameOf(file) != kSetupCopyName || FolderOf(folder) != temp) return false;
-  const std::string folderName = NameOf(folder);
-  const std::string prefix = Lower(kCopyFolderPrefix);
-  if (folderName.size() != prefix.size() + kCopyFolderDigits ||
-      folderName.compare(0, prefix.size(), prefix) != 0) {
+  const std::string temp = ComparablePath(userTempFolder);
+  if (temp.empty() || FileNameOf(file) != kSetupCopyName || FolderOf(folder) != temp) return false;
+  const std::string folderName = FileNameOf(folder);
+  const std::string prefix = LowerAscii(kCopyFolderPrefix);
+  if (folderName.size() != prefix.size() + kCopyFolderDigits || folderName.compare(0, prefix.size(), prefix) != 0) {
     return false;
   }
   return std::all_of(folderName.begin() + static_cast<std::ptrdiff_t>(prefix.size()), folderName.end(),

@@ -6,13 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/RegistryApi.h"
+// The game's folder to compare with is the record's (RecordedGameFolder).
+#include "setup/InstallationRecord.h"
 
 namespace qf {
-
-// The installed game's folder as the record names it (the game key's "Path"); empty when there
-// is no record or it cannot be read. Reads the game key as the installation check does.
-std::string RecordedGameFolder(RegistryApi& registry);
 
 // True when the program file lies in `gameFolder` or below it. Windows paths, compared without
 // regard to case, "/" or a trailing "\". An empty game folder holds nothing.

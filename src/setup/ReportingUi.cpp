@@ -1,7 +1,6 @@
 #include "setup/ReportingUi.h"
 
 #include "setup/LogTexts.h"
-#include "setup/Texts.h"
 
 namespace qf {
 
@@ -21,15 +20,15 @@ class ErrorStateWhileUp {
 
 }  // namespace
 
-void ReportingUi::ShowMessage(const std::string& text) {
+void ReportingUi::ShowMessageBox(const std::string& text, MessageKind kind) {
   // Logged before it shows: the box is modal, and the run may end while it is up.
   log_.Write(logtexts::kMessageShown + text);
-  if (text == texts::kUninstalled) {
-    inner_.ShowMessage(text);
+  if (kind == MessageKind::kSuccess) {
+    inner_.ShowMessage(text, kind);
     return;
   }
   ErrorStateWhileUp errorState(taskbar_);
-  inner_.ShowMessage(text);
+  inner_.ShowMessage(text, kind);
 }
 
 void ReportingUi::ShowErrorReport(const std::string& text) {

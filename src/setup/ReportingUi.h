@@ -15,11 +15,13 @@ class ReportingUi final : public Ui {
  public:
   ReportingUi(Ui& inner, Log& log, TaskbarProgress& taskbar) : inner_(inner), log_(log), taskbar_(taskbar) {}
 
-  void ShowMessage(const std::string& text) override;
   void ShowErrorReport(const std::string& text) override;
   void ProcessMessages() override { inner_.ProcessMessages(); }
   void ProcessMessagesWhileBusy() override { inner_.ProcessMessagesWhileBusy(); }
   void Sleep(unsigned milliseconds) override { inner_.Sleep(milliseconds); }
+
+ protected:
+  void ShowMessageBox(const std::string& text, MessageKind kind) override;
 
  private:
   Ui& inner_;

@@ -13,8 +13,6 @@ namespace qf {
 
 // The n-th character from the right (1 = the last), or '\0' when there is none.
 char CharFromRight(const std::string& text, int n);
-// The n-th character from the left (1 = the first), or '\0' when there is none.
-char CharAt(const std::string& text, int n);
 
 // Replaces each %NAME% by the variable's value (not expanded again); a missing variable and "%%"
 // give nothing; an unclosed reference at the end is dropped with its "%".

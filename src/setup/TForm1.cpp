@@ -35,6 +35,7 @@ TForm1::TForm1(FormHost& host, Platform& platform)
   imgDesinstalar1.accessibleName = imgDesinstalar2.accessibleName = texts::kUninstallButtonName;
   imgSalir1.accessibleName = imgSalir2.accessibleName = texts::kExitButtonName;
   ProgressBar1.accessibleName = texts::kGaugeName;
+  accessiblePressAction = texts::kPressAction;
   ZipMaster1.OnProgress = [this](TZipMaster& sender, ProgressType type, const std::string& filename,
                                  std::int64_t fileSize) { ZipMaster1Progress(sender, type, filename, fileSize); };
   ZipMaster1.OnMessage = [this](TZipMaster& sender, std::int32_t errCode, const std::string& message) {

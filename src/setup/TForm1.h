@@ -4,11 +4,19 @@
 // Where each part lives:
 //   TForm1.cpp              the elements and their handlers wired up; imgSalir1Click (Exit);
 //                           the window operations (ShowInstalledLook ... EnterUninstallBusyLook)
-//   FormCreate.cpp          FormCreate: the installed-or-not check at start
-//   InstallSequence.cpp     imgInstalar1Click: the install sequence
-//   UninstallSequence.cpp   imgDesinstalar1Click: the uninstall sequence
+//   FormCreate.cpp          FormCreate: the installed-or-not check at start, asking the record
+//   InstallSequence.cpp     imgInstalar1Click: the install sequence, and its steps ClearGameFolder,
+//                           UnpackGame and MakeShortcuts
+//   InstallChecks.cpp       ReadyToReplace: the archive and the room on the drive, before the install
+//                           replaces anything
+//   UninstallSequence.cpp   imgDesinstalar1Click: the uninstall sequence, and its steps
+//                           DeleteRecordedFolders and DeleteDesktopShortcut
 //   ExtractionEvents.cpp    ZipMaster1Progress and ZipMaster1Message: the gauge and the messages
 //                           while unpacking (the gauge's arithmetic is in ProgressPosition.cpp)
+// What the sequences ask of others: InstallationRecord.h (every read and write of the record and of
+// the Settings › Apps entry), SystemFolders.h (the system's folders), GameShortcuts.h (the table of
+// shortcuts), UninstallEntry.h (the installer's copy for Settings), GameFolderGuard.h (the only
+// folder trees removed).
 
 #include <cstdint>
 #include <string>
@@ -19,6 +27,9 @@
 #include "toolkit/TZipMaster.h"
 
 namespace qf {
+
+class InstallationRecord;
+class TRegistry;
 
 class TForm1 : public TForm {
  public:
@@ -83,6 +94,22 @@ class TForm1 : public TForm {
   // Before the install replaces anything: the archive reads and the drive has room for the game.
   // False once the user has been told why not.
   bool ReadyToReplace(const std::string& archive, const std::string& installFolder);
+
+  // The install's steps. Removes any earlier installation and makes its folder again; gives the
+  // extraction's own temporary folder.
+  std::string ClearGameFolder(const std::string& installFolder);
+  // Unpacks the archive into the installation folder; true when the whole game is there. What
+  // went wrong has been told.
+  bool UnpackGame(const std::string& archive, const std::string& installFolder, const std::string& tempFolder);
+  // Makes the game's shortcuts, telling each one that cannot be made.
+  void MakeShortcuts(const std::string& installFolder, const std::string& menuFolder,
+                     const std::string& desktopFolder);
+
+  // The uninstall's steps. Deletes the folders the record names; what fails is told, and nothing
+  // raised inside leaves it.
+  void DeleteRecordedFolders(InstallationRecord& record);
+  // Removes the desktop's shortcut to the game, when it is there.
+  void DeleteDesktopShortcut(TRegistry& registry);
 
   Platform& platform_;
 };

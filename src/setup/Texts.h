@@ -17,6 +17,8 @@ inline constexpr const char* kInstallButtonName = "Instalar el juego";
 inline constexpr const char* kUninstallButtonName = "Desinstalar el juego";
 inline constexpr const char* kExitButtonName = "Salir";
 inline constexpr const char* kGaugeName = "Progreso de la instalación";
+// ...and what it calls a live button's default action, as the system's Spanish buttons name it.
+inline constexpr const char* kPressAction = "Presionar";
 
 inline constexpr const char* kStartLabel = "Iniciando la instalación...";
 inline constexpr const char* kSearchingFolders = "Buscando carpetas de instalación...";

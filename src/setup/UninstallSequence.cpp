@@ -1,65 +1,73 @@
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "setup/GameFolderGuard.h"
+#include "setup/GameShortcuts.h"
+#include "setup/InstallationRecord.h"
 #include "setup/LogTexts.h"
-#include "setup/RecordKeys.h"
-#include "setup/Routines.h"
+#include "setup/SystemFolders.h"
 #include "setup/TForm1.h"
 #include "setup/Texts.h"
 #include "toolkit/ScopeGuard.h"
-#include "setup/UninstallEntry.h"
 #include "toolkit/TRegistry.h"
 
 namespace qf {
 
+// The uninstall's steps in their order; each writes its line to the log.
 void TForm1::imgDesinstalar1Click(TControl&) {
   SetBusyReason(texts::kBusyUninstalling);
   ScopeExit idle([this] { SetBusyReason(""); });
+  platform_.log.Write(logtexts::kUninstallStarted);
   EnterUninstallBusyLook();
   TRegistry registry(platform_.registry);
+  InstallationRecord record(registry);
 
   // The game's folders and its record. What fails here is told, and the rest still runs.
   std::exception_ptr escaped;
   try {
-    registry.SetRootKey(keys::kRecordRoot);
-    if (registry.OpenKey(keys::kGame, false)) {
-      try {
-        const std::string gameFolder = registry.ReadString("Path");
-        const std::string menuFolder = registry.ReadString("ProgramPath");
-        platform_.log.Write(logtexts::DeletingFolders(gameFolder, menuFolder));
-        // A value that names no game folder is refused like a failed deletion, and the rest of the
-        // record is not trusted either. A missing value is empty text, which deletes nothing.
-        const auto removed = [this](const std::string& folder) {
-          return folder.empty() || DeleteGameFolder(platform_.files, platform_.ui, folder);
-        };
-        if (!removed(gameFolder) || !removed(menuFolder)) platform_.ui.ShowMessage(texts::kUninstallFailed);
-      } catch (...) {
-        platform_.ui.ShowMessage(texts::kUninstallFailed);
-      }
-      registry.CloseKey();
-    }
-    const bool gameKeyDeleted = registry.DeleteKey(keys::kGame);
-    platform_.log.Write(logtexts::KeysDeleted(gameKeyDeleted, DeleteUninstallEntry(registry)));
-    if (!gameKeyDeleted) platform_.ui.ShowMessage(texts::kRegistryUpdateFailed);
+    DeleteRecordedFolders(record);
+    const InstallationRecord::Forgotten forgotten = record.Forget();
+    platform_.log.Write(logtexts::KeysDeleted(forgotten.gameKey, forgotten.settingsEntry));
+    if (!forgotten.gameKey) platform_.ui.ShowMessage(texts::kRegistryUpdateFailed);
   } catch (...) {
     escaped = std::current_exception();
   }
 
   // Runs in every case. The maker key and its values stay.
-  registry.CloseKey();
-  registry.SetRootKey(kHkeyCurrentUser);
-  registry.OpenKey(keys::kShellFolders, false);
-  const std::string desktopFolder = ExpandEnvRefs(platform_.environment, registry.ReadString("Desktop"));
-  const std::string desktopShortcut = desktopFolder + "\\Quillfen.lnk";
-  if (platform_.files.Attributes(desktopShortcut) != kInvalidAttributes)
-    platform_.files.RemoveFile(desktopShortcut);
-  registry.CloseKey();
+  DeleteDesktopShortcut(registry);
 
   if (escaped) std::rethrow_exception(escaped);
   platform_.log.Write(logtexts::kUninstallFinished);
-  platform_.ui.ShowMessage(texts::kUninstalled);
+  platform_.ui.ShowMessage(texts::kUninstalled, MessageKind::kSuccess);
   Close();
+}
+
+void TForm1::DeleteRecordedFolders(InstallationRecord& record) {
+  try {
+    const std::optional<RecordedFolders> folders = record.Folders();
+    if (!folders) return;
+    platform_.log.Write(logtexts::DeletingFolders(folders->game, folders->menu));
+    // A value that names no game folder is refused like a failed deletion, and the rest of the
+    // record is not trusted either. A missing value is empty text, which deletes nothing.
+    const auto removed = [this](const std::string& folder) {
+      return folder.empty() || DeleteGameFolder(platform_.files, platform_.ui, folder);
+    };
+    if (!removed(folders->game) || !removed(folders->menu)) platform_.ui.ShowMessage(texts::kUninstallFailed);
+  } catch (...) {
+    platform_.ui.ShowMessage(texts::kUninstallFailed);
+  }
+}
+
+void TForm1::DeleteDesktopShortcut(TRegistry& registry) {
+  // The Start menu's shortcuts went with the game's menu folder; the desktop's is the one left.
+  const std::string desktopFolder = ReadDesktopFolder(registry, platform_.environment);
+  for (const Shortcut& shortcut : GameShortcuts("", "", desktopFolder)) {
+    if (shortcut.place != ShortcutPlace::kDesktop) continue;
+    platform_.log.Write(logtexts::DesktopShortcut(shortcut.linkFile));
+    if (platform_.files.Attributes(shortcut.linkFile) != kInvalidAttributes)
+      platform_.files.RemoveFile(shortcut.linkFile);
+  }
 }
 
 }  // namespace qf

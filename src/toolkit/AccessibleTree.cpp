@@ -19,6 +19,7 @@ AccessibleElement Describe(const TForm& form, std::size_t index, int childId) {
       element.name = control.accessibleName;
       element.unavailable = !control.Enabled() || !control.OnClick;
       element.focusable = !element.invisible && !element.unavailable;
+      if (element.focusable) element.action = form.accessiblePressAction;
       element.focused = form.Focused() == &control;
       break;
     case ControlKind::Gauge: {

@@ -78,6 +78,8 @@ class TForm : public FormView {
   // live. Any of them makes the focus mark show.
   // The button Esc presses (Exit), or null.
   TControl* cancelControl = nullptr;
+  // What a screen reader calls a live picture button's default action; empty: none is offered.
+  std::string accessiblePressAction;
 
   // The focus mark: a gold outline one pixel outside the focused button. It shows while the
   // window has the keyboard focus, and either the system always shows keyboard cues or the

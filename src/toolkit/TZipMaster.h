@@ -36,7 +36,6 @@ class TZipMaster {
   TZipMaster(FileSystem& files, Ui& ui);
   ~TZipMaster();
 
-  std::string TempDir;
   std::string ExtrBaseDir;
   bool Unattended = false;
   // Threads that inflate and write entries at once: 0 for one per processor core. The events reach

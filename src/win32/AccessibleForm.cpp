@@ -11,9 +11,6 @@ namespace qf {
 
 namespace {
 
-// The default action of a push button, as the system's Spanish button names it.
-constexpr const wchar_t* kPressAction = L"Presionar";
-
 HRESULT Text(const std::wstring& text, BSTR* out) {
   if (!out) return E_POINTER;
   *out = nullptr;
@@ -62,8 +59,10 @@ LONG MsaaState(const AccessibleElement& element, bool windowFocused) {
 
 AccessibleForm::AccessibleForm(HWND window, FormView& form, const int& dpi)
     : window_(window), form_(&form), dpi_(&dpi) {
-  if (FAILED(CreateStdAccessible(window, OBJID_CLIENT, __uuidof(IAccessible), reinterpret_cast<void**>(&standard_))))
-    standard_ = nullptr;
+  // Taken only on success: a failed call's out-pointer is not trusted to be null.
+  IAccessible* standard = nullptr;
+  if (SUCCEEDED(CreateStdAccessible(window, OBJID_CLIENT, __uuidof(IAccessible), reinterpret_cast<void**>(&standard))))
+    standard_ = ComPtr<IAccessible>(standard);
 }
 
 AccessibleForm::~AccessibleForm() { Disconnect(); }
@@ -72,10 +71,7 @@ void AccessibleForm::Disconnect() {
   form_ = nullptr;
   dpi_ = nullptr;
   window_ = nullptr;
-  if (standard_) {
-    standard_->Release();
-    standard_ = nullptr;
-  }
+  standard_.Reset();
 }
 
 AccessibleForm::Target AccessibleForm::Look(const VARIANT& child) const {
@@ -246,7 +242,7 @@ HRESULT AccessibleForm::get_accDefaultAction(VARIANT child, BSTR* action) {
   *action = nullptr;
   const Target target = Look(child);
   if (FAILED(target.status)) return target.status;
-  return !target.self && target.element.focusable ? Text(kPressAction, action) : S_FALSE;
+  return !target.self && !target.element.action.empty() ? Text(Widen(target.element.action), action) : S_FALSE;
 }
 
 HRESULT AccessibleForm::accSelect(long flags, VARIANT child) {

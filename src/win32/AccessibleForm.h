@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "platform/FormView.h"
+#include "win32/ComPtr.h"
 
 namespace qf {
 
@@ -78,7 +79,7 @@ class AccessibleForm final : public IAccessible {
   FormView* form_;
   const int* dpi_;
   // The system's own object for the client area: parent and window-wide navigation.
-  IAccessible* standard_ = nullptr;
+  ComPtr<IAccessible> standard_;
 };
 
 // MSAA's role and state bits for an element.

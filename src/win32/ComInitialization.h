@@ -15,8 +15,6 @@ class ScopedComInitialization {
   ScopedComInitialization(const ScopedComInitialization&) = delete;
   ScopedComInitialization& operator=(const ScopedComInitialization&) = delete;
 
-  bool Succeeded() const { return initialized_; }
-
  private:
   bool initialized_;
 };

@@ -11,6 +11,8 @@ template <class Interface>
 class ComPtr {
  public:
   ComPtr() = default;
+  // Takes over a reference the caller holds (an object made with `new` starts with one).
+  explicit ComPtr(Interface* adopted) : pointer_(adopted) {}
   ~ComPtr() { Reset(); }
   ComPtr(ComPtr&& other) noexcept : pointer_(std::exchange(other.pointer_, nullptr)) {}
   ComPtr& operator=(ComPtr&& other) noexcept {

@@ -1,5 +1,7 @@
 #include "win32/Dpi.h"
 
+#include "win32/Gdi.h"
+
 namespace qf {
 
 namespace {
@@ -12,10 +14,9 @@ Function User32Function(const char* name) {
 }
 
 int ScreenDpi() {
-  HDC screen = GetDC(nullptr);
-  if (!screen) return USER_DEFAULT_SCREEN_DPI;
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
-  ReleaseDC(nullptr, screen);
+  const gdi::WindowDc screen;
+  if (!screen.Get()) return USER_DEFAULT_SCREEN_DPI;
+  const int dpi = GetDeviceCaps(screen.Get(), LOGPIXELSX);
   return dpi > 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
 }
 

@@ -17,7 +17,7 @@ std::uint64_t RandomBits64(bool& ok) {
 bool RunsElevated() {
   HANDLE token = nullptr;
   if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) == 0) return false;
-  ScopedFileHandle owner(token);
+  const ScopedKernelHandle owner(token);
   TOKEN_ELEVATION elevation{};
   DWORD size = 0;
   return GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) != 0 &&

@@ -18,16 +18,11 @@ FileLog::FileLog(const std::string& path)
   // What was opened must be the new plain file: under Wine a Unix link is told by its name alone.
   BY_HANDLE_FILE_INFORMATION information{};
   const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
-  if (GetFileInformationByHandle(file_, &information) == 0 || information.nNumberOfLinks != 1 ||
+  if (GetFileInformationByHandle(file_.Get(), &information) == 0 || information.nNumberOfLinks != 1 ||
       (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
       attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    CloseHandle(file_);
-    file_ = INVALID_HANDLE_VALUE;
+    file_.Close();
   }
-}
-
-FileLog::~FileLog() {
-  if (IsOpen()) CloseHandle(file_);
 }
 
 std::string LogLine(const SYSTEMTIME& time, const std::string& event) {
@@ -48,7 +43,7 @@ void FileLog::Write(const std::string& event) {
   const std::string line = LogLine(now, event);
   // One call per line: the system keeps it even if this process dies right after.
   DWORD written = 0;
-  WriteFile(file_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  WriteFile(file_.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
 }  // namespace qf

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/Log.h"
+#include "win32/ScopedHandle.h"
 
 namespace qf {
 
@@ -20,16 +21,15 @@ class FileLog final : public Log {
   // the open file is plain: no reparse point, one name only. Otherwise the log drops every event,
   // and NameTaken() says whether the name was there already (the caller may try another).
   explicit FileLog(const std::string& path);
-  ~FileLog() override;
   FileLog(const FileLog&) = delete;
   FileLog& operator=(const FileLog&) = delete;
 
-  bool IsOpen() const { return file_ != INVALID_HANDLE_VALUE; }
+  bool IsOpen() const { return file_.IsValid(); }
   bool NameTaken() const { return nameTaken_; }
   void Write(const std::string& event) override;
 
  private:
-  HANDLE file_;
+  ScopedFileHandle file_;
   bool nameTaken_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "win32/ScopedHandle.h"
 #include "win32/Utf.h"
 
 namespace qf {
@@ -23,8 +24,8 @@ inline EOSError LastOsError(const std::string& call) {
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
       code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  const ScopedLocalMemory owner(buffer);  // freed also when the copy below throws
   std::wstring text = length ? std::wstring(buffer, length) : std::wstring();
-  if (buffer) LocalFree(buffer);
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
     text.pop_back();
   return EOSError(call + " failed (" + std::to_string(code) + "): " + Narrow(text));

@@ -1,8 +1,10 @@
 #pragma once
 // One way to own a Win32 handle: ScopedHandle<Traits> closes what it holds exactly once, when it
 // goes or is reset. The traits say what "no handle" is and how one is closed, so file handles
-// (INVALID_HANDLE_VALUE), find handles (FindClose), registry keys (RegCloseKey) and GDI objects
-// (DeleteObject) share the same owner. A failed creation leaves the owner empty: test it with
+// (INVALID_HANDLE_VALUE), kernel objects such as a mutex or a process (null), find handles
+// (FindClose), registry keys (RegCloseKey), GDI objects (DeleteObject) and buffers the system
+// allocated (LocalFree) share the same owner.
+// No other file of the program closes a handle by hand (the `ownership` test checks it). A failed creation leaves the owner empty: test it with
 // IsValid() or operator bool, never the raw value.
 
 #include <windows.h>
@@ -53,6 +55,20 @@ struct FileHandleTraits {
   static bool Close(Handle handle) { return CloseHandle(handle) != 0; }
 };
 
+// Mutexes, processes, threads: the kernel objects whose failed creation gives null.
+struct KernelHandleTraits {
+  using Handle = HANDLE;
+  static Handle Null() { return nullptr; }
+  static bool Close(Handle handle) { return CloseHandle(handle) != 0; }
+};
+
+// A buffer the system allocated for the caller (FormatMessage's FORMAT_MESSAGE_ALLOCATE_BUFFER).
+struct LocalMemoryTraits {
+  using Handle = HLOCAL;
+  static Handle Null() { return nullptr; }
+  static bool Close(Handle handle) { return LocalFree(handle) == nullptr; }
+};
+
 struct FindHandleTraits {
   using Handle = HANDLE;
   static Handle Null() { return INVALID_HANDLE_VALUE; }
@@ -73,7 +89,9 @@ struct GdiObjectTraits {
 };
 
 using ScopedFileHandle = ScopedHandle<FileHandleTraits>;
+using ScopedKernelHandle = ScopedHandle<KernelHandleTraits>;
 using ScopedFindHandle = ScopedHandle<FindHandleTraits>;
 using ScopedRegKey = ScopedHandle<RegKeyTraits>;
+using ScopedLocalMemory = ScopedHandle<LocalMemoryTraits>;
 
 }  // namespace qf

@@ -4,18 +4,13 @@ namespace qf {
 
 SingleInstance::SingleInstance(const std::wstring& name) {
   SetLastError(ERROR_SUCCESS);
-  mutex_ = CreateMutexW(nullptr, FALSE, name.c_str());
+  mutex_.Reset(CreateMutexW(nullptr, FALSE, name.c_str()));
   const DWORD error = GetLastError();
   // Access denied: another user's or another integrity level's run made it, so it exists.
-  first_ = !(error == ERROR_ALREADY_EXISTS || (mutex_ == nullptr && error == ERROR_ACCESS_DENIED));
+  first_ = !(error == ERROR_ALREADY_EXISTS || (!mutex_ && error == ERROR_ACCESS_DENIED));
 }
 
-SingleInstance::~SingleInstance() { Release(); }
-
-void SingleInstance::Release() {
-  if (mutex_ != nullptr) CloseHandle(mutex_);
-  mutex_ = nullptr;
-}
+void SingleInstance::Release() { mutex_.Reset(); }
 
 bool BringFirstInstanceForward(const wchar_t* windowClass, unsigned waitMs) {
   HWND window = nullptr;

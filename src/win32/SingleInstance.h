@@ -6,13 +6,14 @@
 
 #include <string>
 
+#include "win32/ScopedHandle.h"
+
 namespace qf {
 
 class SingleInstance {
  public:
   // Makes or opens the mutex `name` ("Local\..." for the session).
   explicit SingleInstance(const std::wstring& name);
-  ~SingleInstance();
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
 
@@ -23,7 +24,7 @@ class SingleInstance {
   void Release();
 
  private:
-  HANDLE mutex_ = nullptr;
+  ScopedKernelHandle mutex_;
   bool first_ = true;
 };
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "platform/PathText.h"
 #include "win32/GrowingBuffer.h"
 #include "win32/Utf.h"
 
@@ -27,11 +28,6 @@ std::string ClassNameOf(const std::exception& error) {
   const std::size_t lastScope = name.rfind("::", templateStart);
   if (lastScope != std::string::npos) name.erase(0, lastScope + 2);
   return name;
-}
-
-std::string FileNamePart(const std::string& path) {
-  const std::size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -54,7 +50,7 @@ std::string StartupErrorText(const std::exception& error, const std::string& mod
 
 void ShowStartupError(const std::exception& error, const void* address) noexcept {
   try {
-    const std::string text = StartupErrorText(error, FileNamePart(ExeFileName()), address);
+    const std::string text = StartupErrorText(error, FileNameOf(ExeFileName()), address);
     MessageBoxW(nullptr, Widen(text).c_str(), L"Application Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
   } catch (...) {
     // Out of memory for the text: the exit code still tells.

@@ -2,27 +2,18 @@
 
 #include <windows.h>
 
+#include "platform/PathText.h"
+#include "win32/ScopedHandle.h"
 #include "win32/Utf.h"
 
 namespace qf {
 
 namespace {
 
-std::wstring FolderOf(const std::wstring& path) {
-  const auto slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-}
+// The path text is taken apart before the wide call, at the boundary.
+std::wstring WideFolderOf(const std::string& path) { return Widen(FolderOf(path)); }
 
 }  // namespace
-
-std::string UserTempFolder() {
-  wchar_t buffer[MAX_PATH + 1];
-  const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
-  if (length == 0 || length > MAX_PATH) return {};
-  std::wstring folder(buffer, length);
-  while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
-  return Narrow(folder);
-}
 
 bool StartCopy(const std::string& copyFile, const std::string& copyFolder) {
   const std::wstring copy = Widen(copyFile);
@@ -37,18 +28,17 @@ bool StartCopy(const std::string& copyFile, const std::string& copyFolder) {
                       &startup, &process)) {
     return false;
   }
+  const ScopedKernelHandle thread(process.hThread), copyProcess(process.hProcess);
   // Lets the copy take the foreground, as this run had it.
   AllowSetForegroundWindow(process.dwProcessId);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
   return true;
 }
 
 CopyRemoval RemoveRunningCopy(const std::string& exeFileName) {
   const std::wstring file = Widen(exeFileName);
-  const std::wstring folder = FolderOf(file);
+  const std::wstring folder = WideFolderOf(exeFileName);
   // The copy ran with its own folder as the current one, which would keep that folder in use.
-  SetCurrentDirectoryW(FolderOf(folder).c_str());
+  SetCurrentDirectoryW(WideFolderOf(FolderOf(exeFileName)).c_str());
   if (DeleteFileW(file.c_str()) && RemoveDirectoryW(folder.c_str())) return CopyRemoval::kRemoved;
   // Windows keeps a running program's file: the next restart removes it, the file first so
   // that its folder is empty by then.

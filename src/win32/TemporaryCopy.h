@@ -7,9 +7,6 @@
 
 namespace qf {
 
-// The user's temporary folder (GetTempPath), without its trailing backslash.
-std::string UserTempFolder();
-
 // Starts the copy already made at `copyFile` (StartTemporaryCopy makes and holds it), in its
 // folder `copyFolder`, with no command line, and lets it take the foreground. True when it runs.
 bool StartCopy(const std::string& copyFile, const std::string& copyFolder);

@@ -258,11 +258,13 @@ std::string Win32FileSystem::FullPath(const std::string& path) {
   return full ? Narrow(*full) : std::string();
 }
 
-std::string Win32FileSystem::TempFolder() {
+std::string UserTempFolder() {
   const auto folder =
       ReadGrowing([](wchar_t* buffer, DWORD size) { return GetTempPathW(size, buffer); }, MAX_PATH + 1);
   return folder ? Narrow(*folder) : std::string();
 }
+
+std::string Win32FileSystem::TempFolder() { return UserTempFolder(); }
 
 std::optional<std::uint64_t> Win32FileSystem::FreeSpace(const std::string& path) {
   // The folder may not exist yet (a first install): ask the nearest one above it that does.

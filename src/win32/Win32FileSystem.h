@@ -6,6 +6,11 @@
 
 namespace qf {
 
+// The user's temporary folder as GetTempPathW gives it, however long: a full path with its
+// trailing "\"; empty when the system gives none. The one place it is asked for: the file
+// system's TempFolder, the log's folder and the hand-over's copy all come from here.
+std::string UserTempFolder();
+
 class Win32FileSystem : public FileSystem {
  public:
   std::unique_ptr<FolderListing> ListFolder(const std::string& pattern) override;
@@ -24,7 +29,7 @@ class Win32FileSystem : public FileSystem {
   std::string CurrentFolder() override;
   bool SetCurrentFolder(const std::string& path) override;
   std::string FullPath(const std::string& path) override;
-  std::string TempFolder() override;
+  std::string TempFolder() override;  // UserTempFolder()
   std::optional<std::uint64_t> FreeSpace(const std::string& path) override;
 
   // The calls for folders other programs of the user may write (Win32UserFolders.cpp). An

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "win32/ScopedHandle.h"
 #include "win32/Utf.h"
 
 namespace qf {
@@ -58,7 +59,7 @@ long Win32Registry::CreateKey(RegKey parent, const std::string& path, RegKey& op
 }
 
 void Win32Registry::CloseKey(RegKey key) {
-  if (key != 0 && !IsRoot(key)) RegCloseKey(ToHkey(key));
+  if (key != 0 && !IsRoot(key)) RegKeyTraits::Close(ToHkey(key));
 }
 
 long Win32Registry::QueryValue(RegKey key, const std::string& name, std::uint32_t& type,

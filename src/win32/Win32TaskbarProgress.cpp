@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <string>
+
+#include "platform/AdapterLogTexts.h"
 
 namespace qf {
 
@@ -16,12 +16,9 @@ ITaskbarList3* Win32TaskbarProgress::Taskbar() {
     if (SUCCEEDED(result)) result = taskbar->HrInit();
     if (SUCCEEDED(result)) {
       taskbar_ = std::move(taskbar);
-      log_.Write("Barra de tareas: el botón muestra el progreso (ITaskbarList3)");
+      log_.Write(logtexts::kTaskbarProgressShown);
     } else {
-      char code[16];
-      std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
-      log_.Write(std::string("Barra de tareas: el sistema no ofrece ITaskbarList3 (") + code +
-                 "); el botón no muestra el progreso y nada más cambia");
+      log_.Write(logtexts::TaskbarProgressMissing(static_cast<std::uint32_t>(result)));
     }
   }
   return taskbar_.Get();

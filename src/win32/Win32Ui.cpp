@@ -12,7 +12,9 @@ Win32Ui::Win32Ui(HINSTANCE instance, std::string title) : instance_(instance), t
 
 HWND Win32Ui::Owner() const { return mainWindow_ ? mainWindow_->Handle() : nullptr; }
 
-void Win32Ui::ShowMessage(const std::string& text) { ShowMessageDialog(instance_, Owner(), title_, text); }
+void Win32Ui::ShowMessageBox(const std::string& text, MessageKind) {
+  ShowMessageDialog(instance_, Owner(), title_, text);
+}
 
 void Win32Ui::ShowErrorReport(const std::string& text) {
   MessageBoxW(Owner(), Widen(text).c_str(), Widen(title_).c_str(), MB_OK | MB_ICONSTOP);

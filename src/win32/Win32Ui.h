@@ -20,11 +20,14 @@ class Win32Ui final : public Ui {
   // once that window is gone, the boxes have no owner.
   void SetMainWindow(const WindowHost* window) { mainWindow_ = window; }
 
-  void ShowMessage(const std::string& text) override;
   void ShowErrorReport(const std::string& text) override;
   void ProcessMessages() override;
   void ProcessMessagesWhileBusy() override;
   void Sleep(unsigned milliseconds) override;
+
+ protected:
+  // Both kinds look the same.
+  void ShowMessageBox(const std::string& text, MessageKind kind) override;
 
  private:
   HWND Owner() const;

@@ -16,12 +16,6 @@ namespace qf {
 
 namespace {
 
-struct LocalFreeTraits {
-  using Handle = PSECURITY_DESCRIPTOR;
-  static Handle Null() { return nullptr; }
-  static bool Close(Handle handle) { return LocalFree(handle) == nullptr; }
-};
-
 // The name itself is a link: under Wine a Unix symbolic link is seen only so, its handle being
 // the target's.
 bool NameIsLink(const std::wstring& path) {
@@ -79,7 +73,7 @@ bool Win32FileSystem::MakeNewFolder(const std::string& path, NewFolderAccess acc
     failure = WriteFailure::kThisFile;
     return false;
   }
-  ScopedHandle<LocalFreeTraits> descriptor;
+  ScopedLocalMemory descriptor;  // ConvertString... allocates it with LocalAlloc
   SECURITY_ATTRIBUTES security{sizeof security, nullptr, FALSE};
   if (access == NewFolderAccess::kAdministratorsOnly) {
     PSECURITY_DESCRIPTOR made = nullptr;

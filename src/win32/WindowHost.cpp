@@ -73,16 +73,15 @@ WindowHost::~WindowHost() {
 void WindowHost::DropAccessible() {
   if (!accessible_) return;
   accessible_->Disconnect();
-  accessible_->Release();
-  accessible_ = nullptr;
+  accessible_.Reset();
 }
 
 LRESULT WindowHost::OnGetObject(WPARAM flags, LPARAM objectId) {
   // Only the client area is ours; the frame and the rest are the system's.
   if (static_cast<LONG>(objectId) != OBJID_CLIENT || !form_)
     return DefWindowProcW(window_, WM_GETOBJECT, flags, objectId);
-  if (!accessible_) accessible_ = new AccessibleForm(window_, *form_, dpi_);
-  return AccessibleResult(__uuidof(IAccessible), flags, accessible_);
+  if (!accessible_) accessible_ = ComPtr<AccessibleForm>(new AccessibleForm(window_, *form_, dpi_));
+  return AccessibleResult(__uuidof(IAccessible), flags, accessible_.Get());
 }
 
 void WindowHost::OnAccessiblePress(int childId) {

@@ -13,6 +13,7 @@
 #include "platform/FormHost.h"
 #include "platform/FormView.h"
 #include "win32/AccessibleForm.h"
+#include "win32/ComPtr.h"
 #include "win32/FormPainter.h"
 
 namespace qf {
@@ -74,7 +75,7 @@ class WindowHost final : public FormHost {
   // The window's region data, kept for the window's life.
   std::vector<std::uint8_t> regionData_;
   // Made at the first WM_GETOBJECT; disconnected when the window goes.
-  AccessibleForm* accessible_ = nullptr;
+  ComPtr<AccessibleForm> accessible_;
 };
 
 }  // namespace qf

@@ -2,8 +2,9 @@
 
 namespace qf {
 
-void FakeUi::ShowMessage(const std::string& text) {
+void FakeUi::ShowMessageBox(const std::string& text, MessageKind kind) {
   messages.push_back(text);
+  messageKinds.push_back(kind);
   events.push_back("message: " + text);
   if (onShowMessage) onShowMessage(text);
 }

@@ -11,7 +11,6 @@ namespace qf {
 
 class FakeUi : public Ui {
  public:
-  void ShowMessage(const std::string& text) override;
   void ShowErrorReport(const std::string& text) override;
   void ProcessMessages() override;
   void Sleep(unsigned milliseconds) override;
@@ -20,6 +19,7 @@ class FakeUi : public Ui {
 
   // Each kind of call, in order.
   std::vector<std::string> messages;
+  std::vector<MessageKind> messageKinds;  // each message's, in the same order
   std::vector<std::string> errorReports;
   std::vector<unsigned> sleeps;
   int processMessagesCalls = 0;
@@ -33,6 +33,9 @@ class FakeUi : public Ui {
   std::function<void()> onProcessMessages;
   std::function<void(const std::string& text)> onShowMessage;
   std::function<void(const std::string& text)> onShowErrorReport;
+
+ protected:
+  void ShowMessageBox(const std::string& text, MessageKind kind) override;
 };
 
 }  // namespace qf

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fakes/FakePlatform.h"
+#include "fakes/RegistryKeys.h"
 #include "fakes/ZipBuilder.h"
 #include "setup/ReportingUi.h"
 
@@ -20,11 +21,9 @@ struct ReadyToInstall : FakePlatform {
   static std::string SetupBytes() { return "MZ the installer itself " + std::string(300000, 's'); }
 
   ReadyToInstall() {
-    registry.PutText("HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesPath", "C:\\Juegos");
-    const char* const shellFolders =
-        "HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-    registry.PutText(shellFolders, "Programs", "C:\\menu");
-    registry.PutText(shellFolders, "Desktop", "C:\\escritorio");
+    registry.PutText(kCurrentVersion, "ProgramFilesPath", "C:\\Juegos");
+    registry.PutText(kShellFolders, "Programs", "C:\\menu");
+    registry.PutText(kShellFolders, "Desktop", "C:\\escritorio");
     files.AddFolder("C:\\Juegos");
     files.AddFolder("C:\\menu");
     files.AddFolder("C:\\escritorio");

@@ -109,6 +109,13 @@ TEST_F(AccessibleTreeTest, ALabelIsNamedByTheTextItShows) {
   }
 }
 
+// In the not-installed look: Instalar and Salir are live, the rest hidden or greyed.
+TEST_F(AccessibleTreeTest, OnlyALiveButtonOffersItsDefaultAction) {
+  Names actions;
+  for (const AccessibleElement& e : AccessibleElements(form)) actions.push_back(e.action);
+  EXPECT_EQ(actions, (Names{"Presionar", "", "Presionar", "", "", "", "", "", ""}));
+}
+
 TEST_F(AccessibleTreeTest, ChildIdsFollowTheStackingOrderWithoutTheBackground) {
   EXPECT_EQ(AccessibleChildId(form, 0), 0) << "the background is the window itself";
   for (std::size_t i = 1; i < form.Controls().size(); ++i)

@@ -2,24 +2,16 @@
 #include <gtest/gtest.h>
 
 #include "fakes/FakeFormHost.h"
+#include "fakes/FakeUi.h"
 #include "toolkit/TForm.h"
 
 namespace qf {
 namespace {
 
-class SilentUi : public Ui {
- public:
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  void ShowErrorReport(const std::string& text) override { reports.push_back(text); }
-  void ProcessMessages() override {}
-  void Sleep(unsigned) override {}
-  std::vector<std::string> messages, reports;
-};
-
 class ControlsTest : public ::testing::Test {
  protected:
   testing::FakeFormHost host;
-  SilentUi ui;
+  FakeUi ui;
   TForm form{host, ui, 638, 342};
 };
 
@@ -62,7 +54,7 @@ TEST_F(ControlsTest, ClickRunsOnlyLiveElementsAndReportsEscapingErrors) {
   form.Click(button);
   button.OnClick = [] { throw std::runtime_error("Access denied"); };
   form.Click(button);
-  EXPECT_EQ(ui.reports, (std::vector<std::string>{"Failed to set data for 'Installed'", "Access denied."}));
+  EXPECT_EQ(ui.errorReports, (std::vector<std::string>{"Failed to set data for 'Installed'", "Access denied."}));
 }
 
 TEST_F(ControlsTest, GaugePercentageAndClamping) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "fakes/ReadyToInstall.h"
+#include "setup/Texts.h"
 
 namespace qf {
 namespace {
@@ -23,6 +24,7 @@ TEST(InstallReport, TheLogFollowsEachStepWithItsFolders) {
     if (at != std::string::npos) event = event.substr(0, at) + "(temporal \"C:\\Temp\\Quillfen-…\")";
   }
   const Names expected = {
+      "Instalación: comienza, desde \"C:\\dist\"",
       "Instalación: carpetas del sistema: archivos de programa \"C:\\Juegos\", programas \"C:\\menu\", "
       "escritorio \"C:\\escritorio\"",
       "Instalación: se sustituye la carpeta \"C:\\Juegos\\Tarnwick\\Quillfen\" (temporal "
@@ -30,10 +32,27 @@ TEST(InstallReport, TheLogFollowsEachStepWithItsFolders) {
       "Instalación: extracción de \"C:\\dist\\quillfen.zip\" en \"C:\\Juegos\\Tarnwick\\Quillfen\"",
       "Instalación: extracción completa: 2 archivos, 7049 de 7049 bytes, 25 ms",
       "Instalación: accesos directos en \"C:\\menu\\Tarnwick\\Quillfen\" y \"C:\\escritorio\"",
+      "Instalación: registro escrito en \"\\SOFTWARE\\Tarnwick\\Quillfen\"",
       "Instalación: copia del instalador en \"C:\\Juegos\\Tarnwick\\Quillfen\\quillfen-setup.exe\", entrada "
       "de "
       "Aplicaciones en \"\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillfen\"",
       "Instalación: terminada",
+  };
+  EXPECT_EQ(s.log.events, expected);
+}
+
+TEST(InstallReport, TheUninstallLogsEachStepToo) {
+  ReadyToInstall s;
+  s.Install();
+  s.log.events.clear();
+  s.form.Click(s.form.imgDesinstalar1);
+  const Names expected = {
+      "Desinstalación: comienza",
+      "Desinstalación: se borran \"C:\\Juegos\\Tarnwick\\Quillfen\" y \"C:\\menu\\Tarnwick\\Quillfen\"",
+      "Desinstalación: clave del juego borrada, entrada de Aplicaciones borrada",
+      "Desinstalación: acceso directo del escritorio \"C:\\escritorio\\Quillfen.lnk\"",
+      "Desinstalación: terminada",
+      "Mensaje: El juego ha sido desinstalado",
   };
   EXPECT_EQ(s.log.events, expected);
 }
@@ -91,6 +110,18 @@ TEST(InstallReport, AFailureToldDuringTheExtractionShowsTheErrorStateOverTheProg
   EXPECT_EQ((on - 1)->rfind("progress ", 0), 0u) << "over the progress shown";
   EXPECT_EQ(*(on + 1), "error off");
   EXPECT_EQ(events.back(), "clear");
+}
+
+TEST(InstallReport, TheUninstallsSuccessIsToldWithoutTheErrorState) {
+  ReadyToInstall s;
+  s.Install();
+  ASSERT_TRUE(s.ui.messages.empty()) << s.ui.messages.front();
+  s.taskbar.events.clear();
+  s.form.Click(s.form.imgDesinstalar1);
+  EXPECT_EQ(s.ui.messages, Names{texts::kUninstalled});
+  EXPECT_EQ(s.ui.messageKinds, std::vector<MessageKind>{MessageKind::kSuccess});
+  EXPECT_EQ(std::count(s.taskbar.events.begin(), s.taskbar.events.end(), "error on"), 0)
+      << ::testing::PrintToString(s.taskbar.events);
 }
 
 }  // namespace

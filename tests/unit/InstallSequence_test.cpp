@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "fakes/FakePlatform.h"
+#include "fakes/RegistryKeys.h"
 #include "fakes/ZipBuilder.h"
 
 namespace qf {
@@ -13,11 +14,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 using Op = FakeFileSystem::Op;
-const char* const kGameKey = "HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen";
-const char* const kMakerKey = "HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick";
-const char* const kCurrentVersion = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
-const char* const kShellFolders =
-    "HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 const std::string kInstallFolder = "C:\\Program Files\\Tarnwick\\Quillfen";
 const std::string kMenuFolder = "C:\\users\\ana\\Start Menu\\Programs\\Tarnwick\\Quillfen";
 const std::string kDesktop = "C:\\users\\ana\\Desktop";

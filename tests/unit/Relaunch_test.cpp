@@ -7,11 +7,10 @@
 #include <functional>
 
 #include "fakes/FakeRegistry.h"
+#include "fakes/RegistryKeys.h"
 
 namespace qf {
 namespace {
-
-const char* const kGameKey = "HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen";
 
 TEST(RunsInsideGameFolder, DecidesTheHandOver) {
   struct Case {

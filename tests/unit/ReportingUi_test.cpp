@@ -30,13 +30,15 @@ TEST(ReportingUi, LogsEachBoxWithItsTextBeforeItShows) {
   r.ui.ShowMessage("No puedo borrar el fichero nivel1.txt");
   EXPECT_EQ(logAtShow, (Names{"Mensaje: No puedo borrar el fichero nivel1.txt"}));
   r.ui.ShowErrorReport("Failed to set data for 'Installed'.");
-  r.ui.ShowMessage("El juego ha sido desinstalado");
+  r.ui.ShowMessage("El juego ha sido desinstalado", MessageKind::kSuccess);
   EXPECT_EQ(r.log.events, (Names{"Mensaje: No puedo borrar el fichero nivel1.txt",
                                  "Informe de error: Failed to set data for 'Installed'.",
                                  "Mensaje: El juego ha sido desinstalado"}));
   EXPECT_EQ(r.inner.events,
             (Names{"message: No puedo borrar el fichero nivel1.txt",
                    "error: Failed to set data for 'Installed'.", "message: El juego ha sido desinstalado"}));
+  EXPECT_EQ(r.inner.messageKinds, (std::vector<MessageKind>{MessageKind::kFailure, MessageKind::kSuccess}))
+      << "each box keeps its kind";
 }
 
 TEST(ReportingUi, TheTaskbarShowsTheErrorStateWhileAFailureIsTold) {
@@ -52,7 +54,13 @@ TEST(ReportingUi, TheTaskbarShowsTheErrorStateWhileAFailureIsTold) {
       {"the default error report",
        [](Ui& ui) { ui.ShowErrorReport("Failed to set data for 'Path'."); },
        {"error on", "shown", "error off"}},
-      {"the uninstall's success", [](Ui& ui) { ui.ShowMessage("El juego ha sido desinstalado"); }, {"shown"}},
+      {"the uninstall's success",
+       [](Ui& ui) { ui.ShowMessage("El juego ha sido desinstalado", MessageKind::kSuccess); },
+       {"shown"}},
+      // The kind decides, not the text.
+      {"a success's text told as a failure",
+       [](Ui& ui) { ui.ShowMessage("El juego ha sido desinstalado", MessageKind::kFailure); },
+       {"error on", "shown", "error off"}},
   };
   for (const Case& c : cases) {
     Reporting r;

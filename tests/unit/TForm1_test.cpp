@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/FakePlatform.h"
+#include "fakes/RegistryKeys.h"
 
 namespace qf {
 
@@ -15,7 +16,6 @@ struct TForm1Inspector {
 namespace {
 
 using Names = std::vector<std::string>;
-const char* const kGameKey = "HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen";
 
 class TForm1Test : public ::testing::Test, protected FakePlatform {
  protected:

@@ -126,7 +126,6 @@ struct Harness {
 
   bool Extract(const std::string& bytes) {
     fs.AddFile(kArchive, bytes);
-    zip.TempDir = "C:\\temp";
     zip.SetZipFilename(kArchive);
     zip.ExtrBaseDir = kBase;
     return zip.RunExtraction();

@@ -8,14 +8,13 @@
 #include <functional>
 
 #include "fakes/ReadyToInstall.h"
+#include "fakes/RegistryKeys.h"
 #include "setup/Version.h"
 
 namespace qf {
 namespace {
 
 using Names = std::vector<std::string>;
-const char* const kGameKey = "HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen";
-const char* const kUninstallKey = "HKLM\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillfen";
 const std::string kGameFolder = ReadyToInstall::kGameFolder;
 const std::string kSetupExe = ReadyToInstall::kSetupExe;
 

@@ -4,15 +4,12 @@
 #include <algorithm>
 
 #include "fakes/FakePlatform.h"
+#include "fakes/RegistryKeys.h"
 
 namespace qf {
 namespace {
 
 using Names = std::vector<std::string>;
-const char* const kGameKey = "HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen";
-const char* const kMakerKey = "HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick";
-const char* const kUninstallKey = "HKLM\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillfen";
-const char* const kShellFolders = "HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 const char* const kInstallFolder = "C:\\Program Files\\Tarnwick\\Quillfen";
 const char* const kMenuFolder = "C:\\users\\ana\\Start Menu\\Programs\\Tarnwick\\Quillfen";
 const char* const kDesktopLink = "C:\\users\\ana\\Desktop\\Quillfen.lnk";

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/NullUi.h"
 #include "toolkit/TForm.h"
 #include "win32/Gdi.h"
 #include "wine/Canvas.h"
@@ -175,14 +176,6 @@ class MeasuringHost : public FormHost {
   const FormPainter& painter_;
 };
 
-class SilentUi : public Ui {
- public:
-  void ShowMessage(const std::string&) override {}
-  void ShowErrorReport(const std::string&) override {}
-  void ProcessMessages() override {}
-  void Sleep(unsigned) override {}
-};
-
 struct SmallForm : TForm {
   static constexpr int kWidth = 300;
   SmallForm(FormHost& host, Ui& ui)
@@ -204,7 +197,7 @@ bool AnyNonBlack(const Canvas& canvas, const Rect& area) {
 
 TEST_F(FormPainterTest, PaintComposesTheAreaOverBlackAndLeavesTheRestAlone) {
   MeasuringHost host(painter_);
-  SilentUi ui;
+  NullUi ui;
   SmallForm form(host, ui);
   Canvas canvas(SmallForm::kWidth, 60);
 
@@ -228,7 +221,7 @@ TEST_F(FormPainterTest, PaintComposesTheAreaOverBlackAndLeavesTheRestAlone) {
 
 TEST_F(FormPainterTest, AShorterLabelTextLeavesNothingOfTheLongerOne) {
   MeasuringHost host(painter_);
-  SilentUi ui;
+  NullUi ui;
   SmallForm form(host, ui);
   Canvas canvas(SmallForm::kWidth, 60);
   const Rect before = form.stage.BoundsRect();

@@ -20,6 +20,7 @@
 #include "win32/ComInitialization.h"
 #include "win32/ComShellLinks.h"
 #include "win32/FileLog.h"
+#include "win32/ScopedHandle.h"
 #include "win32/Utf.h"
 #include "win32/Win32FileSystem.h"
 #include "wine/ScratchFolder.h"
@@ -355,6 +356,7 @@ TEST(UserFolders, AnAdministratorsOnlyFolderGetsAProtectedListThatLetsNoOneElseW
   ASSERT_NE(ConvertStringSecurityDescriptorToSecurityDescriptorW(Win32FileSystem::kAdministratorsOnlyAccess,
                                                                  SDDL_REVISION_1, &descriptor, nullptr),
             0);
+  const ScopedLocalMemory descriptorOwner(descriptor);
   SECURITY_DESCRIPTOR_CONTROL control = 0;
   DWORD revision = 0;
   ASSERT_NE(GetSecurityDescriptorControl(descriptor, &control, &revision), 0);
@@ -385,7 +387,6 @@ TEST(UserFolders, AnAdministratorsOnlyFolderGetsAProtectedListThatLetsNoOneElseW
     EXPECT_EQ(ace->Mask, expected[i].mask) << "entry " << i;
   }
   EXPECT_EQ(expected[2].mask & (FILE_WRITE_DATA | FILE_APPEND_DATA | DELETE | WRITE_DAC | WRITE_OWNER), 0u);
-  LocalFree(descriptor);
 
   Win32FileSystem files;
   Sandbox box;
@@ -398,6 +399,7 @@ TEST(UserFolders, AnAdministratorsOnlyFolderGetsAProtectedListThatLetsNoOneElseW
   ASSERT_EQ(GetNamedSecurityInfoW(Widen(box.At("privada")).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
                                   nullptr, nullptr, &back, nullptr, &backDescriptor),
             static_cast<DWORD>(ERROR_SUCCESS));
+  const ScopedLocalMemory backOwner(backDescriptor);
   for (const WELL_KNOWN_SID_TYPE other : {WinWorldSid, WinAuthenticatedUserSid, WinBuiltinUsersSid}) {
     BYTE sid[SECURITY_MAX_SID_SIZE];
     DWORD size = sizeof sid;
@@ -413,7 +415,6 @@ TEST(UserFolders, AnAdministratorsOnlyFolderGetsAProtectedListThatLetsNoOneElseW
       }
     }
   }
-  LocalFree(backDescriptor);
 }
 
 }  // namespace

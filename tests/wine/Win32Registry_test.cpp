@@ -1,6 +1,6 @@
 // The registry adapter and the accessor over it, against the real (Wine) registry. Each test works
-// in a scratch key of its own under HKCU\Software\QuillfenTests and removes it afterwards; the
-// checks read back with the raw W functions, so they do not trust the code under test.
+// in a scratch key of its own (wine/ScratchKey.h) and removes it afterwards; the checks read back
+// with the raw W functions, so they do not trust the code under test.
 #include "win32/Win32Registry.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +12,15 @@
 
 #include "toolkit/TRegistry.h"
 #include "win32/Utf.h"
+#include "wine/ScratchKey.h"
 
 namespace qf {
 namespace {
+
+using winetest::RawCreateKey;
+using winetest::RawKeyExists;
+using winetest::RawOpenKey;
+using winetest::ScratchKey;
 
 struct RawValue {
   LSTATUS status = ERROR_FILE_NOT_FOUND;
@@ -24,17 +30,15 @@ struct RawValue {
 
 RawValue ReadRaw(HKEY root, const std::wstring& path, const std::wstring& name) {
   RawValue value;
-  HKEY key = nullptr;
-  value.status = RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key);
-  if (value.status != ERROR_SUCCESS) return value;
+  const ScopedRegKey key = RawOpenKey(root, path, KEY_READ);
+  if (!key) return value;
   DWORD size = 0;
-  value.status = RegQueryValueExW(key, name.c_str(), nullptr, &value.type, nullptr, &size);
+  value.status = RegQueryValueExW(key.Get(), name.c_str(), nullptr, &value.type, nullptr, &size);
   if (value.status == ERROR_SUCCESS) {
     value.bytes.resize(size);
-    value.status = RegQueryValueExW(key, name.c_str(), nullptr, &value.type, value.bytes.data(), &size);
+    value.status = RegQueryValueExW(key.Get(), name.c_str(), nullptr, &value.type, value.bytes.data(), &size);
     value.bytes.resize(size);
   }
-  RegCloseKey(key);
   return value;
 }
 
@@ -43,44 +47,15 @@ std::vector<BYTE> WideBytes(const std::wstring& text) {
   return std::vector<BYTE>(first, first + (text.size() + 1) * sizeof(wchar_t));
 }
 
-bool RawKeyExists(HKEY root, const std::wstring& path) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
-}
-
 class Win32RegistryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    scratch_ = L"Software\\QuillfenTests\\" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-               std::to_wstring(counter.QuadPart);
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, scratch_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
-  }
+  void SetUp() override { ASSERT_TRUE(scratch.Made()); }
 
-  void TearDown() override {
-    RegDeleteTreeW(HKEY_CURRENT_USER, scratch_.c_str());
-    RegDeleteKeyW(HKEY_CURRENT_USER, scratch_.c_str());
-    // The parent goes too once no other run is using it.
-    RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\QuillfenTests");
-  }
-
-  // The scratch key's path as the accessor takes it: absolute from the root, UTF-8.
-  std::string Path(const std::string& below = "") const {
-    return "\\" + Narrow(scratch_) + (below.empty() ? "" : "\\" + below);
-  }
-  std::wstring WidePath(const std::wstring& below = L"") const {
-    return scratch_ + (below.empty() ? L"" : L"\\" + below);
-  }
+  std::string Path(const std::string& below = "") const { return scratch.Path(below); }
+  std::wstring WidePath(const std::wstring& below = L"") const { return scratch.WidePath(below); }
 
   Win32Registry api;
-  std::wstring scratch_;
+  ScratchKey scratch;
 };
 
 TEST_F(Win32RegistryTest, OpenWithCreateMakesEveryMissingKeyAboveAndWithoutCreateFindsNothing) {
@@ -121,7 +96,7 @@ TEST_F(Win32RegistryTest, ValuesReachTheRegistryAsTheSystemStoresThem) {
     ASSERT_TRUE(registry.OpenKey(Path(), false)) << c.name;
     c.write(registry);
     registry.CloseKey();
-    const RawValue raw = ReadRaw(HKEY_CURRENT_USER, scratch_, c.valueName);
+    const RawValue raw = ReadRaw(HKEY_CURRENT_USER, WidePath(), c.valueName);
     ASSERT_EQ(raw.status, ERROR_SUCCESS) << c.name;
     EXPECT_EQ(raw.type, c.type) << c.name;
     EXPECT_EQ(raw.bytes, c.stored) << c.name;
@@ -146,13 +121,14 @@ TEST_F(Win32RegistryTest, ValuesStoredByTheSystemReadBackAsStored) {
       {"REG_DWORD", REG_DWORD, {1, 0, 0, 0}, "", "Invalid data type for 'Value'"},
   };
   for (const Case& c : cases) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, scratch_.c_str(), 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExW(key, L"Value", 0, c.type, c.stored.empty() ? nullptr : c.stored.data(),
-                             static_cast<DWORD>(c.stored.size())),
-              ERROR_SUCCESS)
-        << c.name;
-    RegCloseKey(key);
+    {
+      const ScopedRegKey key = scratch.Open();
+      ASSERT_TRUE(key);
+      ASSERT_EQ(RegSetValueExW(key.Get(), L"Value", 0, c.type, c.stored.empty() ? nullptr : c.stored.data(),
+                               static_cast<DWORD>(c.stored.size())),
+                ERROR_SUCCESS)
+          << c.name;
+    }
 
     TRegistry registry(api);
     ASSERT_TRUE(registry.OpenKey(Path(), false)) << c.name;
@@ -169,16 +145,17 @@ TEST_F(Win32RegistryTest, ValuesStoredByTheSystemReadBackAsStored) {
 }
 
 TEST_F(Win32RegistryTest, TheAdapterHandsTextOverAsUtf8WithOneZeroByte) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, scratch_.c_str(), 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
-  const std::vector<BYTE> stored = WideBytes(L"%USERPROFILE%\\instalaci\u00f3n");
-  ASSERT_EQ(
-      RegSetValueExW(key, L"Programs", 0, REG_EXPAND_SZ, stored.data(), static_cast<DWORD>(stored.size())),
-      ERROR_SUCCESS);
   std::uint32_t type = 0;
   std::vector<std::uint8_t> data;
-  EXPECT_EQ(api.QueryValue(reinterpret_cast<RegKey>(key), "Programs", type, data), ERROR_SUCCESS);
-  RegCloseKey(key);
+  {
+    const ScopedRegKey key = scratch.Open();
+    ASSERT_TRUE(key);
+    const std::vector<BYTE> stored = WideBytes(L"%USERPROFILE%\\instalaci\u00f3n");
+    ASSERT_EQ(RegSetValueExW(key.Get(), L"Programs", 0, REG_EXPAND_SZ, stored.data(),
+                             static_cast<DWORD>(stored.size())),
+              ERROR_SUCCESS);
+    EXPECT_EQ(api.QueryValue(reinterpret_cast<RegKey>(key.Get()), "Programs", type, data), ERROR_SUCCESS);
+  }
   const std::string expected = "%USERPROFILE%\\instalación";
   std::vector<std::uint8_t> expectedBytes(expected.begin(), expected.end());
   expectedBytes.push_back(0);
@@ -187,13 +164,14 @@ TEST_F(Win32RegistryTest, TheAdapterHandsTextOverAsUtf8WithOneZeroByte) {
 }
 
 TEST_F(Win32RegistryTest, ReadBoolReadsTheSystemsDwords) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, scratch_.c_str(), 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
-  const DWORD two = 2;
-  RegSetValueExW(key, L"Installed", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&two), sizeof two);
-  const std::vector<BYTE> one = WideBytes(L"1");
-  RegSetValueExW(key, L"AsText", 0, REG_SZ, one.data(), static_cast<DWORD>(one.size()));
-  RegCloseKey(key);
+  {
+    const ScopedRegKey key = scratch.Open();
+    ASSERT_TRUE(key);
+    const DWORD two = 2;
+    RegSetValueExW(key.Get(), L"Installed", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&two), sizeof two);
+    const std::vector<BYTE> one = WideBytes(L"1");
+    RegSetValueExW(key.Get(), L"AsText", 0, REG_SZ, one.data(), static_cast<DWORD>(one.size()));
+  }
 
   TRegistry registry(api);
   ASSERT_TRUE(registry.OpenKey(Path(), false));
@@ -220,13 +198,10 @@ TEST_F(Win32RegistryTest, ProgramFilesPathReadsWithItsReferenceUnexpanded) {
 
 TEST_F(Win32RegistryTest, DeleteKeyRemovesANestedTreeAndKeepsItsParent) {
   for (const wchar_t* below : {L"Game\\A\\A1\\Deep", L"Game\\A\\A2", L"Game\\B", L"Game\\C\\C1"}) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, WidePath(below).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
+    const ScopedRegKey key = RawCreateKey(HKEY_CURRENT_USER, WidePath(below));
+    ASSERT_TRUE(key);
     const DWORD zero = 0;
-    RegSetValueExW(key, L"Installed", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), sizeof zero);
-    RegCloseKey(key);
+    RegSetValueExW(key.Get(), L"Installed", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), sizeof zero);
   }
 
   TRegistry registry(api);
@@ -234,9 +209,9 @@ TEST_F(Win32RegistryTest, DeleteKeyRemovesANestedTreeAndKeepsItsParent) {
   ASSERT_TRUE(registry.OpenKey(Path(), false));
   EXPECT_TRUE(registry.DeleteKey(Path("Game")));
   EXPECT_FALSE(RawKeyExists(HKEY_CURRENT_USER, WidePath(L"Game")));
-  EXPECT_TRUE(RawKeyExists(HKEY_CURRENT_USER, scratch_));
+  EXPECT_TRUE(RawKeyExists(HKEY_CURRENT_USER, WidePath()));
   registry.WriteBool("Installed", true);
-  EXPECT_EQ(ReadRaw(HKEY_CURRENT_USER, scratch_, L"Installed").bytes, (std::vector<BYTE>{1, 0, 0, 0}));
+  EXPECT_EQ(ReadRaw(HKEY_CURRENT_USER, WidePath(), L"Installed").bytes, (std::vector<BYTE>{1, 0, 0, 0}));
 
   EXPECT_FALSE(registry.DeleteKey(Path("Game")));
 }
@@ -253,16 +228,15 @@ TEST(Win32RegistryViews, TheRecordRootWritesReadsAndDeletesInThe32BitView) {
   registry.WriteBool("Installed", true);
   registry.CloseKey();
 
-  HKEY key = nullptr;
-  ASSERT_EQ(
-      RegOpenKeyExW(HKEY_LOCAL_MACHINE, (below + L"\\Quillfen").c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &key),
-      ERROR_SUCCESS)
-      << "the key is in the 32-bit view";
-  DWORD installed = 0, size = sizeof installed;
-  EXPECT_EQ(RegQueryValueExW(key, L"Installed", nullptr, nullptr, reinterpret_cast<BYTE*>(&installed), &size),
-            ERROR_SUCCESS);
-  EXPECT_EQ(installed, 1u);
-  RegCloseKey(key);
+  {
+    const ScopedRegKey key = RawOpenKey(HKEY_LOCAL_MACHINE, below + L"\\Quillfen", KEY_READ | KEY_WOW64_32KEY);
+    ASSERT_TRUE(key) << "the key is in the 32-bit view";
+    DWORD installed = 0, size = sizeof installed;
+    EXPECT_EQ(RegQueryValueExW(key.Get(), L"Installed", nullptr, nullptr, reinterpret_cast<BYTE*>(&installed),
+                               &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(installed, 1u);
+  }
 #ifdef _WIN64
   const std::wstring redirected =
       L"Software\\WOW6432Node\\QuillfenTests\\View-" + std::to_wstring(GetCurrentProcessId());
@@ -280,9 +254,7 @@ TEST(Win32RegistryViews, TheRecordRootWritesReadsAndDeletesInThe32BitView) {
 
   registry.SetRootKey(kHkeyLocalMachine32);
   EXPECT_TRUE(registry.DeleteKey("\\" + Narrow(below)));
-  HKEY gone = nullptr;
-  EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, below.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &gone),
-            ERROR_SUCCESS);
+  EXPECT_FALSE(RawOpenKey(HKEY_LOCAL_MACHINE, below, KEY_READ | KEY_WOW64_32KEY));
   RegDeleteKeyExW(HKEY_LOCAL_MACHINE, L"Software\\QuillfenTests", KEY_WOW64_32KEY, 0);
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ResourceIds.h"
+#include "fakes/NullUi.h"
 #include "platform/RegionData.h"
 #include "toolkit/TForm.h"
 #include "win32/Utf.h"
@@ -22,15 +23,6 @@ namespace qf {
 namespace {
 
 constexpr const char* kTitle = "Setup - Quillfen [prueba]";
-
-class CountingUi : public Ui {
- public:
-  void ShowMessage(const std::string&) override {}
-  void ShowErrorReport(const std::string&) override { ++errorReports; }
-  void ProcessMessages() override {}
-  void Sleep(unsigned) override {}
-  int errorReports = 0;
-};
 
 // The installer's layout in small: the background, a live button, a disabled twin and a label.
 struct TestForm : TForm {
@@ -97,7 +89,7 @@ class WindowTest : public testing::Test {
   void Release(int x, int y) { SendMessageW(window_, WM_LBUTTONUP, 0, MAKELPARAM(x, y)); }
 
   HMODULE artwork_ = nullptr;
-  CountingUi ui_;
+  NullUi ui_;
   std::unique_ptr<WindowHost> host_;
   std::unique_ptr<TestForm> form_;
   HWND window_ = nullptr;
