@@ -1,6 +1,8 @@
-"""Names another program of the user prepared in %TEMP% before the elevated installer came: folders
-where the Settings › Apps hand-over could put its copy, each with a decoy program of its own, and
-the run's log name made a symbolic link and, in another run, a hard link to a file outside %TEMP%.
+"""Names another program of the user prepared before the elevated installer came: folders in %TEMP%
+where the Settings › Apps hand-over could put its copy, each with a decoy program of its own; the
+run's log name made a symbolic link and, in another run, a hard link to a file outside %TEMP%; the
+desktop's shortcut name a link to an outside file and the Start menu's Tarnwick folder a link to an
+outside folder.
 The installer uses none of them: the uninstall still works, no decoy changes or runs, the outside
 file stays as it was. Each test first shows the prepared name works on a plain program of the
 same prefix, so that it proves something."""
@@ -16,7 +18,7 @@ from pathlib import Path, PureWindowsPath
 import game
 import harness
 import settings
-from game import UNINSTALL_BUTTON, GameTestCase, Layout
+from game import INSTALL_BUTTON, MAKER_SITE_HOST, SECOND_SITE_HOST, UNINSTALL_BUTTON, GameTestCase, Layout
 
 UNINSTALLED = "El juego ha sido desinstalado"
 DECOY = harness.BIN / "decoy" / "decoy.exe"
@@ -150,3 +152,52 @@ class LogLinkTest(GameTestCase):
 
     def test_hard_links_at_the_logs_names_are_not_written_through(self):
         self.run_once(lambda target, name: os.link(target, name))
+
+
+class ShortcutLinkTest(GameTestCase):
+    def test_prepared_links_at_the_shortcuts_places_are_never_written_through(self):
+        archive, _ = self.game_archive()
+        dist = self.make_dist("dist", archive)
+        prefix = self.fresh_prefix()
+        layout = Layout(prefix)
+        outside = Path(prefix.path) / "drive_c" / "fuera"
+        (outside / "carpeta").mkdir(parents=True)
+        secret = outside / "secreto.txt"
+        secret.write_bytes(b"mine\r\n")
+        desktop_link = layout.unix(layout.desktop + "\\Quillfen.lnk")
+        desktop_link.parent.mkdir(parents=True, exist_ok=True)
+        os.symlink(secret, desktop_link)
+        tarnwick = layout.unix(layout.programs + "\\Tarnwick")
+        tarnwick.parent.mkdir(parents=True, exist_ok=True)
+        os.symlink(outside / "carpeta", tarnwick)
+        # The control: a plain program's writes through both names reach the outside.
+        prefix.wine("cmd", "/c", f"echo control>>\"{layout.desktop}\\Quillfen.lnk\"", timeout=60)
+        prefix.wine("cmd", "/c", f"echo control>>\"{layout.programs}\\Tarnwick\\control.txt\"", timeout=60)
+        self.assertIn(b"control", secret.read_bytes(), "the file link is followed by cmd /c echo >>")
+        self.assertTrue((outside / "carpeta" / "control.txt").exists(), "the folder link is followed")
+        secret.write_bytes(b"mine\r\n")
+        (outside / "carpeta" / "control.txt").unlink()
+
+        installer = self.start_from(prefix, dist)
+        installer.click(*INSTALL_BUTTON)
+        seen = self.answer_messages(installer, 4, timeout=120)
+        self.assertEqual(seen, ["No se ha podido crear el acceso directo al Juego",
+                                "No se ha podido crear el acceso directo a la Ayuda",
+                                f"No se ha podido crear el acceso directo a {MAKER_SITE_HOST}",
+                                f"No se ha podido crear el acceso directo a {SECOND_SITE_HOST}"],
+                         "the menu's shortcuts are told as not made")
+        self.wait_record_complete(prefix, 120)
+        self.assert_shows(installer, "installed", "the install goes on")
+        self.exit_installer(installer)
+        prefix.stop()
+
+        self.assertEqual(secret.read_bytes(), b"mine\r\n", "the outside file was written through the desktop link")
+        self.assertEqual(sorted(p.name for p in (outside / "carpeta").iterdir()), [],
+                         "something was made in the outside folder")
+        self.assertFalse(desktop_link.is_symlink(), "the desktop's link name was not replaced")
+        self.assertEqual(desktop_link.stat().st_nlink, 1)
+        fields = game.lnk_fields(desktop_link)
+        print(f"     the desktop's shortcut: {fields}")
+        self.assertTrue(desktop_link.read_bytes().startswith(b"L\0\0\0"), "a shell link on the desktop")
+        self.assertTrue((fields["target"] or "").lower().endswith("\\quillfen.exe"), fields)
+        self.assertEqual(list(desktop_link.parent.glob("~qf*")), [], "a fresh name left behind")
