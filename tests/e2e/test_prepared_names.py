@@ -171,8 +171,11 @@ class ShortcutLinkTest(GameTestCase):
         tarnwick.parent.mkdir(parents=True, exist_ok=True)
         os.symlink(outside / "carpeta", tarnwick)
         # The control: a plain program's writes through both names reach the outside.
-        prefix.wine("cmd", "/c", f"echo control>>\"{layout.desktop}\\Quillfen.lnk\"", timeout=60)
-        prefix.wine("cmd", "/c", f"echo control>>\"{layout.programs}\\Tarnwick\\control.txt\"", timeout=60)
+        # (A batch file: cmd would not read the quotes Wine gives a quoted argument.)
+        (Path(prefix.path) / "drive_c" / "control.bat").write_text(
+            f'echo control>>"{layout.desktop}\\Quillfen.lnk"\r\n'
+            f'echo control>>"{layout.programs}\\Tarnwick\\control.txt"\r\n')
+        prefix.wine("cmd", "/c", "C:\\control.bat", timeout=60)
         self.assertIn(b"control", secret.read_bytes(), "the file link is followed by cmd /c echo >>")
         self.assertTrue((outside / "carpeta" / "control.txt").exists(), "the folder link is followed")
         secret.write_bytes(b"mine\r\n")
