@@ -40,6 +40,7 @@ set(QF_UNIT_SOURCES
   tests/unit/TRegistry_test.cpp
   tests/unit/TZipMaster_test.cpp
   tests/unit/UninstallEntry_test.cpp
+  tests/unit/StagedInstall_test.cpp
   tests/unit/UninstallSequence_test.cpp
   tests/unit/ZipConformance_test.cpp
   tests/unit/ZipDirectory_test.cpp

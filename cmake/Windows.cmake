@@ -67,6 +67,11 @@ target_link_libraries(e2e_probe PRIVATE user32 gdi32 oleacc ole32 oleaut32 uuid)
 target_compile_definitions(e2e_probe PRIVATE UNICODE _UNICODE)
 target_link_options(e2e_probe PRIVATE -municode)
 
+# Another program that holds a game file open without sharing, for the files-in-use tests.
+add_executable(e2e_hold_file tests/e2e/holder/hold_file.c)
+target_compile_definitions(e2e_hold_file PRIVATE UNICODE _UNICODE)
+target_link_options(e2e_hold_file PRIVATE -municode)
+
 # For the prepared-names test: a program another one could leave where the installer copies
 # itself, which leaves a marker when it runs.
 add_executable(decoy WIN32 tests/e2e/decoy/decoy.c)

@@ -133,6 +133,16 @@ class FileSystem {
   // which is all a file system without drives (an archive test's memory drive) can say.
   virtual std::optional<std::uint64_t> FreeSpace(const std::string& /*path*/) { return std::nullopt; }
 
+  // Gives a file or folder another name in the same folder or another one on the same drive
+  // (MoveFileEx without replacing or copying). Fails when `to` exists, when `from` is missing, and
+  // where the system refuses: on Windows a folder in which a file is open or a program runs. A file
+  // system that cannot rename (an archive test's memory drive) always says false.
+  [[nodiscard]] virtual bool Rename(const std::string& /*from*/, const std::string& /*to*/) { return false; }
+  // True when another program holds the file so that it cannot be deleted or replaced now: open
+  // without sharing deletion or writing, or running. False for a file that is free, a missing one,
+  // and one refused for another reason (read-only, no access), which a deletion reports itself.
+  [[nodiscard]] virtual bool InUse(const std::string& /*path*/) { return false; }
+
   // --- Folders that every program of the user may write: the temporary folder, the Start menu,
   // the desktop. The installer runs elevated, and another program of the same user may have
   // prepared a name there before it comes (a link to a file of its own choosing, a folder or a

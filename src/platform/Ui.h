@@ -28,11 +28,16 @@ class Ui {
   virtual void ProcessMessages() = 0;
   // The same, for work that reports very often (an extraction reports after every file and every
   // 256 KiB): a platform may skip a call that comes right after the previous one, so the window
-  // still takes input and paints within a few milliseconds without a full turn each time.
+  // still takes input and paints within a few milliseconds without a full turn each time. A call
+  // it skips still answers what was sent (AnswerSentMessages).
   virtual void ProcessMessagesWhileBusy() { ProcessMessages(); }
-  // The same, while the logic waits for work done on other threads (the extraction's workers):
-  // called every few milliseconds of waiting, between the reports.
-  virtual void ProcessMessagesWhileWaiting() { ProcessMessagesWhileBusy(); }
+  // Answers what other threads and processes have sent to this thread and wait for (a screen
+  // reader's WM_GETOBJECT and its calls on the accessible object handed out, WM_GETTEXT...), then
+  // returns at once. Nothing else runs: input, timers, paints and posted messages stay queued for
+  // the next ProcessMessages, so the window looks and acts as it did. For work between the points
+  // where messages may run (the extraction calls it every few milliseconds while it waits for its
+  // workers). A platform with no other threads or processes to answer does nothing.
+  virtual void AnswerSentMessages() {}
   // Holds the thread; no window messages run meanwhile.
   virtual void Sleep(unsigned milliseconds) = 0;
 

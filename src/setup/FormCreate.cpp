@@ -1,4 +1,6 @@
 #include "setup/InstallationRecord.h"
+#include "setup/StagedInstall.h"
+#include "setup/SystemFolders.h"
 #include "setup/TForm1.h"
 #include "toolkit/TRegistry.h"
 
@@ -7,7 +9,9 @@ namespace qf {
 // Installed or not: the game key's "Installed" flag decides which button the window offers.
 void TForm1::FormCreate() {
   TRegistry registry(platform_.registry);
-  switch (InstallationRecord(registry).State()) {
+  InstallationRecord record(registry);
+  const RecordState state = record.State();
+  switch (state) {
     case RecordState::kInstalled:
       ShowInstalledLook();
       break;
@@ -18,6 +22,14 @@ void TForm1::FormCreate() {
     case RecordState::kUnderWay:
       break;
   }
+  // A run killed while it replaced the game may have left it beside its folder, or moved aside. A
+  // first install that was killed has no record yet: then beside the folder an install would take.
+  std::string gameFolder = state == RecordState::kAbsent ? std::string() : record.GameFolder();
+  if (gameFolder.empty()) {
+    const std::string programFiles = ReadProgramFilesFolder(registry, platform_.environment);
+    if (!programFiles.empty()) gameFolder = programFiles + "\\Tarnwick\\Quillfen";
+  }
+  LogRecovery(platform_.log, gameFolder, RecoverInterruptedReplacement(platform_.files, gameFolder));
 }
 
 }  // namespace qf

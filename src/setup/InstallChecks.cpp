@@ -21,20 +21,17 @@ std::uint64_t FolderSize(FileSystem& files, const std::string& folder) {
   return total;
 }
 
-std::string NoSpaceMessage(std::uint64_t gameBytes, std::uint64_t earlierBytes,
-                           std::optional<std::uint64_t> freeBytes) {
-  if (!freeBytes || gameBytes <= earlierBytes) return {};
-  const std::uint64_t needed = gameBytes - earlierBytes;
-  if (needed <= *freeBytes) return {};
-  return texts::NoSpaceOnDisk((needed + kMb - 1) / kMb, *freeBytes / kMb);
+std::string NoSpaceMessage(std::uint64_t gameBytes, std::optional<std::uint64_t> freeBytes) {
+  if (!freeBytes || gameBytes <= *freeBytes) return {};
+  return texts::NoSpaceOnDisk((gameBytes + kMb - 1) / kMb, *freeBytes / kMb);
 }
 
 bool TForm1::ReadyToReplace(const std::string& archive, const std::string& installFolder) {
   // The component tells what is wrong with the archive itself, as the extraction would.
   if (!ZipMaster1.CheckArchive(archive)) return false;
   const auto gameBytes = static_cast<std::uint64_t>(ZipMaster1.ArchiveTotalBytes());
-  const std::string noSpace = NoSpaceMessage(gameBytes, FolderSize(platform_.files, installFolder),
-                                             platform_.files.FreeSpace(installFolder));
+  // The earlier installation stays until the new one is complete: the whole game must fit beside it.
+  const std::string noSpace = NoSpaceMessage(gameBytes, platform_.files.FreeSpace(installFolder));
   if (noSpace.empty()) return true;
   platform_.ui.ShowMessage(noSpace);
   return false;

@@ -14,11 +14,10 @@ namespace qf {
 // not entered: what lies behind them is not the game's and is not freed by replacing it.
 std::uint64_t FolderSize(FileSystem& files, const std::string& folder);
 
-// The message that stops the install, or empty text when the drive has room: the archive writes
-// `gameBytes` once `earlierBytes` (the installation it replaces) are gone. A free space that cannot
-// be told stops nothing. The needed MB are rounded up and the free MB down, so a refusal never
-// reads as if it fitted.
-std::string NoSpaceMessage(std::uint64_t gameBytes, std::uint64_t earlierBytes,
-                           std::optional<std::uint64_t> freeBytes);
+// The message that stops the install, or empty text when the drive has room for `gameBytes`: the
+// new game is written beside the installation it replaces, which goes only at the end. A free space
+// that cannot be told stops nothing. The needed MB are rounded up and the free MB down, so a refusal
+// never reads as if it fitted.
+std::string NoSpaceMessage(std::uint64_t gameBytes, std::optional<std::uint64_t> freeBytes);
 
 }  // namespace qf

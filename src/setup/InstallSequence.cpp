@@ -7,6 +7,7 @@
 #include "setup/InstallationRecord.h"
 #include "setup/LogTexts.h"
 #include "setup/Routines.h"
+#include "setup/StagedInstall.h"
 #include "setup/SystemFolders.h"
 #include "setup/TForm1.h"
 #include "setup/Texts.h"
@@ -49,6 +50,9 @@ void TForm1::imgInstalar1Click(TControl&) {
   const std::string installFolder = system.programFiles + "\\Tarnwick\\Quillfen";
   const std::string menuFolder = JoinPath(system.programs, kMenuBelowPrograms);
 
+  // What a killed run left beside the game goes first, so that the folder replaced is a whole game.
+  LogRecovery(platform_.log, installFolder, RecoverInterruptedReplacement(platform_.files, installFolder));
+
   // What can be seen to fail now (the archive, the room on the drive) is told before anything is
   // replaced: the earlier installation and its record stay as they were, and Install is offered again.
   if (!ReadyToReplace(archive, installFolder)) {
@@ -60,12 +64,22 @@ void TForm1::imgInstalar1Click(TControl&) {
   // From here until the installation is recorded, an interrupted install leaves the record saying
   // that the game is not installed.
   record.MarkNotInstalled();
-  const std::string tempFolder = ClearGameFolder(installFolder);
-  if (!UnpackGame(archive, installFolder, tempFolder)) {
+  std::string tempFolder;
+  const std::string stagingFolder = StageGameFolder(installFolder, tempFolder);
+  if (stagingFolder.empty()) {
+    platform_.log.Write(logtexts::NotStarted(installFolder));
+    LeaveInstallBusyLookUnfinished();
+    return;
+  }
+  if (!UnpackGame(archive, stagingFolder, tempFolder)) {
     // The user has been told what went wrong. A partial game is no installation: take it away,
-    // leave the record at "not installed", and offer Install again.
-    platform_.log.Write(logtexts::Unfinished(installFolder));
-    DeleteGameFolder(platform_.files, platform_.ui, installFolder);
+    // leave the earlier one as it was and the record at "not installed", and offer Install again.
+    platform_.log.Write(logtexts::Unfinished(stagingFolder));
+    DeleteStagedFolder(platform_.files, platform_.ui, stagingFolder);
+    LeaveInstallBusyLookUnfinished();
+    return;
+  }
+  if (!SwapInGame(stagingFolder, installFolder)) {
     LeaveInstallBusyLookUnfinished();
     return;
   }
@@ -82,27 +96,46 @@ void TForm1::imgInstalar1Click(TControl&) {
   platform_.ui.ProcessMessages();
 }
 
-std::string TForm1::ClearGameFolder(const std::string& installFolder) {
-  // Replace any earlier installation, files the user added to it included.
+std::string TForm1::StageGameFolder(const std::string& installFolder, std::string& tempFolder) {
+  // The earlier installation, files the user added to it included, is replaced as a whole: the game
+  // is unpacked beside it and swapped in only once it is complete.
   ShowStageLabel(texts::kUpdatingFolders);
   SetStageText(texts::kUpdatingFolders);
-  DeleteGameFolder(platform_.files, platform_.ui, installFolder);
+  const std::string parent = FolderOf(installFolder);
+  CreateFolderPath(platform_.files, parent);
+  const std::string stagingFolder = MakeStagingFolder(platform_.files, installFolder);
   // Outside the game, so that the archive's own "Temp" entries install like any other.
-  const std::string tempFolder = MakeExtractionTempFolder(platform_.files);
-  platform_.log.Write(logtexts::ReplacingFolder(installFolder, tempFolder));
-  CreateFolderPath(platform_.files, installFolder);
-  return tempFolder;
+  tempFolder = MakeExtractionTempFolder(platform_.files);
+  platform_.log.Write(logtexts::ReplacingFolder(installFolder, stagingFolder, tempFolder));
+  if (stagingFolder.empty()) {
+    platform_.ui.ShowMessage(texts::CannotMakeInstallFolder(parent));
+    DeleteFolder(platform_.files, platform_.ui, tempFolder);
+  }
+  return stagingFolder;
 }
 
-bool TForm1::UnpackGame(const std::string& archive, const std::string& installFolder,
-                        const std::string& tempFolder) {
+bool TForm1::SwapInGame(const std::string& stagingFolder, const std::string& installFolder) {
+  std::string asideFolder;
+  if (SwapIn(platform_.files, stagingFolder, installFolder, asideFolder) == SwapOutcome::kInUse) {
+    platform_.log.Write(logtexts::InUse(installFolder, FindFileInUse(platform_.files, installFolder)));
+    DeleteStagedFolder(platform_.files, platform_.ui, stagingFolder);
+    platform_.ui.ShowMessage(texts::kGameInUse);
+    return false;
+  }
+  platform_.log.Write(logtexts::Swapped(installFolder, asideFolder));
+  // Files of the earlier installation that cannot go (read-only ones) are named, as ever.
+  if (!asideFolder.empty()) DeleteStagedFolder(platform_.files, platform_.ui, asideFolder);
+  return true;
+}
+
+bool TForm1::UnpackGame(const std::string& archive, const std::string& folder, const std::string& tempFolder) {
   SetStageText(texts::kInstallingGame);
-  platform_.log.Write(logtexts::Extracting(archive, installFolder));
+  platform_.log.Write(logtexts::Extracting(archive, folder));
   const std::uint64_t extractionStart = platform_.clock.Milliseconds();
   bool extracted = false;
   {
-    // The extraction makes the installation folder the current one; take it back, or an
-    // uninstall in this same run could not remove that folder. Then the temporary folder goes.
+    // The extraction makes its folder the current one; take it back, or that folder could not be
+    // renamed into place (nor removed by an uninstall in this same run). Then the temporary folder goes.
     // Both happen however the extraction ends, an error thrown from inside it included.
     const std::string currentFolder = platform_.files.CurrentFolder();
     ScopeExit cleanUp([&] {
@@ -110,7 +143,7 @@ bool TForm1::UnpackGame(const std::string& archive, const std::string& installFo
       DeleteFolder(platform_.files, platform_.ui, tempFolder);
     });
     ZipMaster1.SetZipFilename(archive);
-    ZipMaster1.ExtrBaseDir = installFolder;
+    ZipMaster1.ExtrBaseDir = folder;
     extracted = ZipMaster1.RunExtraction();
   }
   platform_.taskbar.Clear();
@@ -118,7 +151,7 @@ bool TForm1::UnpackGame(const std::string& archive, const std::string& installFo
                                           platform_.clock.Milliseconds() - extractionStart));
 
   // A whole archive without the game in it (an empty one, say) is no installation either.
-  if (extracted && !IsFile(platform_.files, installFolder + "\\quillfen.exe")) {
+  if (extracted && !IsFile(platform_.files, folder + "\\quillfen.exe")) {
     platform_.ui.ShowMessage(texts::kArchiveLacksGame);
     return false;
   }

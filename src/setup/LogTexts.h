@@ -50,9 +50,10 @@ inline std::string FoldersFound(const std::string& programFiles, const std::stri
   return "Instalación: carpetas del sistema: archivos de programa " + Quoted(programFiles) + ", programas " +
          Quoted(programs) + ", escritorio " + Quoted(desktop);
 }
-inline std::string ReplacingFolder(const std::string& installFolder, const std::string& tempFolder) {
-  return "Instalación: se sustituye la carpeta " + Quoted(installFolder) + " (temporal " +
-         Quoted(tempFolder) + ")";
+inline std::string ReplacingFolder(const std::string& installFolder, const std::string& stagingFolder,
+                                   const std::string& tempFolder) {
+  return "Instalación: se sustituye la carpeta " + Quoted(installFolder) + " entera: el juego se extrae en " +
+         Quoted(stagingFolder) + " (temporal " + Quoted(tempFolder) + ")";
 }
 inline std::string Extracting(const std::string& archive, const std::string& installFolder) {
   return "Instalación: extracción de " + Quoted(archive) + " en " + Quoted(installFolder);
@@ -63,9 +64,23 @@ inline std::string Extracted(bool complete, int files, std::int64_t doneBytes, s
          std::to_string(files) + " archivos, " + std::to_string(doneBytes) + " de " +
          std::to_string(totalBytes) + " bytes, " + std::to_string(milliseconds) + " ms";
 }
-inline std::string Unfinished(const std::string& installFolder) {
-  return "Instalación: no terminada; se retira " + Quoted(installFolder) +
-         " y el registro queda sin instalar";
+inline std::string Unfinished(const std::string& stagingFolder) {
+  return "Instalación: no terminada; se retira " + Quoted(stagingFolder) +
+         ", la instalación anterior queda como estaba y el registro sin instalar";
+}
+inline std::string Swapped(const std::string& installFolder, const std::string& asideFolder) {
+  return "Instalación: el juego nuevo ocupa " + Quoted(installFolder) +
+         (asideFolder.empty() ? std::string() : "; se borra la instalación anterior, apartada en " + Quoted(asideFolder));
+}
+inline std::string InUse(const std::string& folder, const std::string& heldFile) {
+  return "En uso: " + Quoted(folder) + (heldFile.empty() ? std::string(" no se deja renombrar")
+                                                         : " tiene abierto por otro programa " + Quoted(heldFile)) +
+         "; nada se ha borrado";
+}
+inline std::string Recovered(const std::string& installFolder, bool restored, int removed, int left) {
+  return "Inicio: restos de una ejecución interrumpida junto a " + Quoted(installFolder) + ": " +
+         (restored ? "instalación anterior devuelta a su sitio, " : "") + std::to_string(removed) + " borrados, " +
+         std::to_string(left) + " quedan";
 }
 inline std::string NotStarted(const std::string& installFolder) {
   return "Instalación: no empezada; " + Quoted(installFolder) + " y el registro quedan como estaban";

@@ -18,6 +18,7 @@ class ReportingUi final : public Ui {
   void ShowErrorReport(const std::string& text) override;
   void ProcessMessages() override { inner_.ProcessMessages(); }
   void ProcessMessagesWhileBusy() override { inner_.ProcessMessagesWhileBusy(); }
+  void AnswerSentMessages() override { inner_.AnswerSentMessages(); }
   void Sleep(unsigned milliseconds) override { inner_.Sleep(milliseconds); }
 
  protected:

@@ -27,9 +27,13 @@ std::vector<std::string> ReadExpanded(TRegistry& registry, Environment& environm
 }  // namespace
 
 InstallFolders ReadInstallFolders(TRegistry& registry, Environment& environment) {
-  const auto system = ReadExpanded(registry, environment, kHkeyLocalMachine, kCurrentVersion, {"ProgramFilesPath"});
+  const std::string programFiles = ReadProgramFilesFolder(registry, environment);
   const auto shell = ReadExpanded(registry, environment, kHkeyCurrentUser, kShellFolders, {"Programs", "Desktop"});
-  return {system[0], shell[0], shell[1]};
+  return {programFiles, shell[0], shell[1]};
+}
+
+std::string ReadProgramFilesFolder(TRegistry& registry, Environment& environment) {
+  return ReadExpanded(registry, environment, kHkeyLocalMachine, kCurrentVersion, {"ProgramFilesPath"})[0];
 }
 
 std::string ReadDesktopFolder(TRegistry& registry, Environment& environment) {

@@ -21,6 +21,9 @@ struct InstallFolders {
 // The three, in that order; the two shell folders through one open of their key.
 InstallFolders ReadInstallFolders(TRegistry& registry, Environment& environment);
 
+// The program-files folder alone, for the start's look beside the folder an install would take.
+std::string ReadProgramFilesFolder(TRegistry& registry, Environment& environment);
+
 // The desktop folder alone, for the uninstall's desktop shortcut.
 std::string ReadDesktopFolder(TRegistry& registry, Environment& environment);
 

@@ -133,4 +133,11 @@ void TForm1::EnterUninstallBusyLook() {
   RepaintAll();
 }
 
+void TForm1::LeaveUninstallBusyLookUnfinished() {
+  imgDesinstalar1.SetVisible(true);
+  imgDesinstalar2.SetVisible(false);
+  imgSalir1.SetVisible(true);
+  imgSalir2.SetVisible(false);
+}
+
 }  // namespace qf

@@ -5,8 +5,9 @@
 //   TForm1.cpp              the elements and their handlers wired up; imgSalir1Click (Exit);
 //                           the window operations (ShowInstalledLook ... EnterUninstallBusyLook)
 //   FormCreate.cpp          FormCreate: the installed-or-not check at start, asking the record
-//   InstallSequence.cpp     imgInstalar1Click: the install sequence, and its steps ClearGameFolder,
-//                           UnpackGame and MakeShortcuts
+//   InstallSequence.cpp     imgInstalar1Click: the install sequence, and its steps StageGameFolder,
+//                           UnpackGame, SwapInGame and MakeShortcuts (StagedInstall.h: the staged
+//                           replacement and the start's recovery of a killed run)
 //   InstallChecks.cpp       ReadyToReplace: the archive and the room on the drive, before the install
 //                           replaces anything
 //   UninstallSequence.cpp   imgDesinstalar1Click: the uninstall sequence, and its steps
@@ -78,6 +79,8 @@ class TForm1 : public TForm {
   // After an extraction that did not complete: back to Install and Exit.
   void LeaveInstallBusyLookUnfinished();
   void EnterUninstallBusyLook();
+  // After an uninstall that deleted nothing (a file of the game in use): back to Uninstall and Exit.
+  void LeaveUninstallBusyLookUnfinished();
 
  private:
   friend struct TForm1Inspector;  // the tests read the running totals
@@ -95,19 +98,22 @@ class TForm1 : public TForm {
   // False once the user has been told why not.
   bool ReadyToReplace(const std::string& archive, const std::string& installFolder);
 
-  // The install's steps. Removes any earlier installation and makes its folder again; gives the
-  // extraction's own temporary folder.
-  std::string ClearGameFolder(const std::string& installFolder);
-  // Unpacks the archive into the installation folder; true when the whole game is there. What
-  // went wrong has been told.
-  bool UnpackGame(const std::string& archive, const std::string& installFolder, const std::string& tempFolder);
+  // The install's steps. Makes a new staging folder beside the installation folder (empty text,
+  // told, when none can be made) and the extraction's own temporary folder.
+  std::string StageGameFolder(const std::string& installFolder, std::string& tempFolder);
+  // Unpacks the archive into `folder`; true when the whole game is there. What went wrong has been told.
+  bool UnpackGame(const std::string& archive, const std::string& folder, const std::string& tempFolder);
+  // Puts the unpacked game in place of the earlier installation, which then goes; false, told,
+  // with the earlier one as it was, when a file of it is in use.
+  bool SwapInGame(const std::string& stagingFolder, const std::string& installFolder);
   // Makes the game's shortcuts, telling each one that cannot be made.
   void MakeShortcuts(const std::string& installFolder, const std::string& menuFolder,
                      const std::string& desktopFolder);
 
   // The uninstall's steps. Deletes the folders the record names; what fails is told, and nothing
   // raised inside leaves it.
-  void DeleteRecordedFolders(InstallationRecord& record);
+  // False, with nothing deleted, when another program holds a file of the game.
+  bool DeleteRecordedFolders(InstallationRecord& record);
   // Removes the desktop's shortcut to the game, when it is there.
   void DeleteDesktopShortcut(TRegistry& registry);
 

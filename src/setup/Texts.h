@@ -44,6 +44,12 @@ inline std::string NoSpaceOnDisk(std::uint64_t neededMb, std::uint64_t freeMb) {
          " MB y quedan " + std::to_string(freeMb) + " MB libres.";
 }
 inline constexpr const char* kArchiveLacksGame = "El archivo quillfen.zip no contiene el juego.";
+// A file of the game is held by another program (the game itself, a launcher, a virus scanner):
+// nothing was deleted, and the user can try again once it is closed.
+inline constexpr const char* kGameInUse = "Quillfen está en uso. Ciérrelo y vuelva a intentarlo.";
+inline std::string CannotMakeInstallFolder(const std::string& folder) {
+  return "No se ha podido crear la carpeta de instalación en " + folder + ".";
+}
 
 // Started from Settings › Apps: no folder of the installer's own could be made for its copy in the
 // temporary folder (each name tried was taken), so nothing was started.

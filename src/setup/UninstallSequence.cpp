@@ -6,6 +6,7 @@
 #include "setup/GameShortcuts.h"
 #include "setup/InstallationRecord.h"
 #include "setup/LogTexts.h"
+#include "setup/StagedInstall.h"
 #include "setup/SystemFolders.h"
 #include "setup/TForm1.h"
 #include "setup/Texts.h"
@@ -26,7 +27,12 @@ void TForm1::imgDesinstalar1Click(TControl&) {
   // The game's folders and its record. What fails here is told, and the rest still runs.
   std::exception_ptr escaped;
   try {
-    DeleteRecordedFolders(record);
+    if (!DeleteRecordedFolders(record)) {
+      // Nothing was deleted, the record included: back to Uninstall, for a try once it is closed.
+      platform_.ui.ShowMessage(texts::kGameInUse);
+      LeaveUninstallBusyLookUnfinished();
+      return;
+    }
     const InstallationRecord::Forgotten forgotten = record.Forget();
     platform_.log.Write(logtexts::KeysDeleted(forgotten.gameKey, forgotten.settingsEntry));
     if (!forgotten.gameKey) platform_.ui.ShowMessage(texts::kRegistryUpdateFailed);
@@ -43,10 +49,16 @@ void TForm1::imgDesinstalar1Click(TControl&) {
   Close();
 }
 
-void TForm1::DeleteRecordedFolders(InstallationRecord& record) {
+bool TForm1::DeleteRecordedFolders(InstallationRecord& record) {
   try {
     const std::optional<RecordedFolders> folders = record.Folders();
-    if (!folders) return;
+    if (!folders) return true;
+    // A file of the game held by another program would stay behind a removed record for good.
+    const std::string heldFile = GameFileInUse(platform_.files, folders->game);
+    if (!heldFile.empty()) {
+      platform_.log.Write(logtexts::InUse(folders->game, heldFile));
+      return false;
+    }
     platform_.log.Write(logtexts::DeletingFolders(folders->game, folders->menu));
     // A value that names no game folder is refused like a failed deletion, and the rest of the
     // record is not trusted either. A missing value is empty text, which deletes nothing.
@@ -57,6 +69,7 @@ void TForm1::DeleteRecordedFolders(InstallationRecord& record) {
   } catch (...) {
     platform_.ui.ShowMessage(texts::kUninstallFailed);
   }
+  return true;
 }
 
 void TForm1::DeleteDesktopShortcut(TRegistry& registry) {

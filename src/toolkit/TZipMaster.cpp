@@ -179,7 +179,12 @@ bool TZipMaster::Extract(InputFile& file, const ZipArchive& archive, bool& batch
     reported += bytes;
     Progress(ProgressType::ProgrBytesDone, "", static_cast<std::int64_t>(bytes));
   };
-  const auto idle = [this] { ui_.ProcessMessagesWhileWaiting(); };
+  // Input waits for the events (Progress lets messages run after each, and a platform answers what
+  // was sent even at the turns it skips), but a reader in another process must not wait for them:
+  // when the workers are slower than this thread (a slow disk, a big entry), it spends the
+  // extraction waiting for them, and that wait is where it answers what was sent, every kIdle. It
+  // costs nothing while the reports flow, and it is the only place where no event comes.
+  const auto idle = [this] { ui_.AnswerSentMessages(); };
   batchBegun = true;
   Progress(ProgressType::ProgrTotalBytes, "", static_cast<std::int64_t>(total));
   for (std::size_t i = 0; i < archive.entries.size(); ++i) {

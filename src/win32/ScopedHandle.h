@@ -49,43 +49,39 @@ class ScopedHandle {
   Handle handle_ = Traits::Null();
 };
 
-struct FileHandleTraits {
-  using Handle = HANDLE;
-  static Handle Null() { return INVALID_HANDLE_VALUE; }
-  static bool Close(Handle handle) { return CloseHandle(handle) != 0; }
+// Most kinds say "none" with null; each kind's traits add how it is closed.
+template <class HandleType>
+struct NullIsNone {
+  using Handle = HandleType;
+  static Handle Null() { return nullptr; }
 };
 
 // Mutexes, processes, threads: the kernel objects whose failed creation gives null.
-struct KernelHandleTraits {
-  using Handle = HANDLE;
-  static Handle Null() { return nullptr; }
+struct KernelHandleTraits : NullIsNone<HANDLE> {
   static bool Close(Handle handle) { return CloseHandle(handle) != 0; }
 };
 
-// A buffer the system allocated for the caller (FormatMessage's FORMAT_MESSAGE_ALLOCATE_BUFFER).
-struct LocalMemoryTraits {
-  using Handle = HLOCAL;
-  static Handle Null() { return nullptr; }
-  static bool Close(Handle handle) { return LocalFree(handle) == nullptr; }
+// Files are kernel objects too, but a failed CreateFile gives INVALID_HANDLE_VALUE.
+struct FileHandleTraits : KernelHandleTraits {
+  static Handle Null() { return INVALID_HANDLE_VALUE; }
 };
 
-struct FindHandleTraits {
-  using Handle = HANDLE;
-  static Handle Null() { return INVALID_HANDLE_VALUE; }
+struct FindHandleTraits : FileHandleTraits {
   static bool Close(Handle handle) { return FindClose(handle) != 0; }
 };
 
-struct RegKeyTraits {
-  using Handle = HKEY;
-  static Handle Null() { return nullptr; }
+struct RegKeyTraits : NullIsNone<HKEY> {
   static bool Close(Handle handle) { return RegCloseKey(handle) == ERROR_SUCCESS; }
 };
 
+// A buffer the system allocated for the caller (FormatMessage's FORMAT_MESSAGE_ALLOCATE_BUFFER).
+struct LocalMemoryTraits : NullIsNone<HLOCAL> {
+  static bool Close(Handle handle) { return LocalFree(handle) == nullptr; }
+};
+
 template <class GdiHandle>
-struct GdiObjectTraits {
-  using Handle = GdiHandle;
-  static Handle Null() { return nullptr; }
-  static bool Close(Handle handle) { return DeleteObject(handle) != 0; }
+struct GdiObjectTraits : NullIsNone<GdiHandle> {
+  static bool Close(GdiHandle handle) { return DeleteObject(handle) != 0; }
 };
 
 using ScopedFileHandle = ScopedHandle<FileHandleTraits>;

@@ -283,4 +283,27 @@ std::optional<std::uint64_t> Win32FileSystem::FreeSpace(const std::string& path)
   return std::nullopt;
 }
 
+bool Win32FileSystem::Rename(const std::string& from, const std::string& to) {
+  // No MOVEFILE_REPLACE_EXISTING: a name that is taken stays what it is. No MOVEFILE_COPY_ALLOWED:
+  // a rename across drives would be a copy and a delete, neither whole nor quick.
+  return MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), 0) != 0;
+}
+
+bool Win32FileSystem::InUse(const std::string& path) {
+  // What a deletion needs, while sharing everything ourselves: the open fails with a sharing
+  // violation only when another handle denies it. Write access too, because a running program's
+  // file is refused that (Windows and Wine alike) though it may be opened for deletion. A read-only
+  // file is refused write access for its own reason: then deletion alone is asked about.
+  const std::wstring file = Widen(path);
+  for (const DWORD access : {DWORD{DELETE | FILE_WRITE_DATA}, DWORD{DELETE}}) {
+    ScopedFileHandle probe(CreateFileW(file.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (probe.IsValid()) return false;
+    const DWORD error = GetLastError();
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return true;
+    if (error != ERROR_ACCESS_DENIED) return false;
+  }
+  return false;
+}
+
 }  // namespace qf

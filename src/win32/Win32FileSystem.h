@@ -31,6 +31,8 @@ class Win32FileSystem : public FileSystem {
   std::string FullPath(const std::string& path) override;
   std::string TempFolder() override;  // UserTempFolder()
   std::optional<std::uint64_t> FreeSpace(const std::string& path) override;
+  bool Rename(const std::string& from, const std::string& to) override;
+  bool InUse(const std::string& path) override;
 
   // The calls for folders other programs of the user may write (Win32UserFolders.cpp). An
   // administrators-only folder gets a protected access list: full control for Administrators and

@@ -23,6 +23,7 @@ class Win32Ui final : public Ui {
   void ShowErrorReport(const std::string& text) override;
   void ProcessMessages() override;
   void ProcessMessagesWhileBusy() override;
+  void AnswerSentMessages() override;
   void Sleep(unsigned milliseconds) override;
 
  protected:
@@ -31,14 +32,19 @@ class Win32Ui final : public Ui {
 
  private:
   HWND Owner() const;
+  HWND ComWindow();
 
   static constexpr ULONGLONG kPaintIntervalMs = 30;
   static constexpr ULONGLONG kBusyTurnIntervalMs = 5;
+  static constexpr ULONGLONG kComWindowLookIntervalMs = 20;
 
   HINSTANCE instance_;
   std::string title_;
   ULONGLONG lastPaint_ = 0;
   ULONGLONG lastTurn_ = 0;
+  ULONGLONG lastAnswer_ = 0;
+  HWND comWindow_ = nullptr;  // COM's window for this thread, once a reader's call made it
+  ULONGLONG comWindowLooked_ = 0;
   const WindowHost* mainWindow_ = nullptr;
 };
 

@@ -199,6 +199,12 @@ class Layout:
     def unix(self, windows_path):
         return unix_path(self.prefix, windows_path)
 
+    def staging_folders(self):
+        """The folders a replacement of the game makes beside it (the new game being unpacked, the
+        earlier one moved aside), as Unix paths; none once a run is over."""
+        maker = self.unix(self.maker)
+        return sorted(p for p in maker.glob("~[Qq]uillfen-*") if p.is_dir()) if maker.is_dir() else []
+
     def shortcut_files(self):
         """{label: Windows path} of the five shortcuts an install makes."""
         return {

@@ -55,10 +55,15 @@ class FailureTestCase(GameTestCase):
         return dist, archive
 
     def wait_unpacking(self, layout, timeout=60):
-        """Waits until the extraction is under way: a data file of the game is being written."""
-        maps = layout.unix(layout.install) / "datos" / "mapas"
-        return harness.wait_until(lambda: maps.is_dir() and any(p.stat().st_size > 0 for p in maps.iterdir()),
-                                  timeout, "the extraction to write the first data file", interval=0.05)
+        """Waits until the extraction is under way: a data file of the game is being written into the
+        staging folder beside the installation folder. Gives that folder."""
+        def writing():
+            for staging in layout.staging_folders():
+                maps = staging / "datos" / "mapas"
+                if maps.is_dir() and any(p.stat().st_size > 0 for p in maps.iterdir()):
+                    return staging
+            return None
+        return harness.wait_until(writing, timeout, "the extraction to write the first data file", interval=0.05)
 
     def small_drive(self, prefix, size="8m", letter="q"):
         """A tmpfs of the given size, mounted in the test's own folder and made the prefix's drive
@@ -119,11 +124,11 @@ class SmallDriveTest(FailureTestCase):
 
         dist, archive = self.big_dist("dist", 12, under=self.prefix_dist(prefix))
         game_bytes = sum(len(data) for data in big_game(12).values())
-        earlier_bytes = sum(len(data) for data in before.values() if data is not None)
         installer = self.start_from(prefix, dist)
         stat = os.statvfs(drive)
         free = stat.f_bavail * stat.f_frsize
-        needed = game_bytes - earlier_bytes
+        # The earlier installation stays until the new one is whole, so the whole game must fit.
+        needed = game_bytes
         expected = (f"No hay espacio suficiente en el disco: el juego necesita {-(-needed // MB)} MB "
                     f"y quedan {free // MB} MB libres.")
 
@@ -204,14 +209,16 @@ class KilledRunTest(FailureTestCase):
         installer = self.start_from(prefix, dist)
         with installer.slowed():  # else the install may be over before the kill
             installer.click(*INSTALL_BUTTON)
-            self.wait_unpacking(layout)
+            staging = self.wait_unpacking(layout)
             installer.kill()
-        self.assertTrue(layout.unix(layout.install).exists(), "killed before anything was unpacked")
+        self.assertTrue(staging.exists(), "killed before anything was unpacked")
+        self.assertFalse(layout.unix(layout.install).exists(), "a half-unpacked game in the installation folder")
         self.assertEqual(prefix.reg_query(GAME_KEY, "Installed"), ("REG_DWORD", "0x0"),
                          "the record of the killed run")
 
         installer = self.start_from(prefix, dist)
         self.assert_shows(installer, "not-installed", "the next start offers Install")
+        self.assertEqual(layout.staging_folders(), [], "what the killed run unpacked is left beside the game")
         self.install(installer, timeout=180)
         # Beside the game, the installer keeps its own copy for Settings › Apps.
         self.assertEqual(tree_differences(reference, layout.unix(layout.install)),

@@ -16,6 +16,7 @@ struct FakeFileSystem::FileData {
   int readers = 0;
   int writers = 0;
   bool failWrites = false;
+  bool held = false;  // by another program
 };
 
 struct FakeFileSystem::Node {
@@ -198,6 +199,10 @@ const char* FakeFileSystem::OpName(Op op) {
       return "FullPath";
     case Op::kTempFolder:
       return "TempFolder";
+    case Op::kRename:
+      return "Rename";
+    case Op::kInUse:
+      return "InUse";
     case Op::kMakeNewFolder:
       return "MakeNewFolder";
     case Op::kCreateNewFile:
@@ -359,11 +364,13 @@ std::unique_ptr<FolderListing> FakeFileSystem::ListFolder(const std::string& pat
 
 bool FakeFileSystem::RemoveFile(const std::string& path) {
   const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (beforeChange) beforeChange(Op::kRemoveFile, path);
   const auto resolved = Resolve(path);
   Node* node = resolved ? Find(*resolved) : nullptr;
   Node* parent = resolved ? FindParent(*resolved) : nullptr;
   if (node == nullptr || parent == nullptr || node->IsFolder() || Refused(Op::kRemoveFile, resolved) ||
-      (node->attributes & kAttrReadOnly) != 0 || node->file->readers > 0 || node->file->writers > 0) {
+      (node->attributes & kAttrReadOnly) != 0 || node->file->readers > 0 || node->file->writers > 0 ||
+      node->file->held) {
     return Log(Op::kRemoveFile, path, false);
   }
   parent->children.erase(Lower(resolved->parts.back()));
@@ -414,6 +421,60 @@ std::uint32_t FakeFileSystem::Attributes(const std::string& path) {
   return node->attributes;
 }
 
+bool FakeFileSystem::HoldsAny(const Node& node) {
+  if (node.file) return node.file->held || node.file->readers > 0 || node.file->writers > 0;
+  for (const auto& [key, child] : node.children) {
+    if (HoldsAny(*child)) return true;
+  }
+  return false;
+}
+
+bool FakeFileSystem::Rename(const std::string& from, const std::string& to) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (beforeChange) beforeChange(Op::kRename, from);
+  const auto source = Resolve(from);
+  const auto target = Resolve(to);
+  Node* node = source ? Find(*source) : nullptr;
+  Node* oldParent = source ? FindParent(*source) : nullptr;
+  Node* newParent = target ? FindParent(*target) : nullptr;
+  const auto inside = [](const Resolved& outer, const Resolved& inner) {
+    return inner.parts.size() >= outer.parts.size() &&
+           std::equal(outer.parts.begin(), outer.parts.end(), inner.parts.begin(),
+                      [](const std::string& a, const std::string& b) { return Lower(a) == Lower(b); });
+  };
+  if (node == nullptr || oldParent == nullptr || newParent == nullptr || Find(*target) != nullptr ||
+      Lower(source->drive) != Lower(target->drive) || !ValidName(target->parts.back()) ||
+      Refused(Op::kRename, source) || HoldsAny(*node) || inside(*source, *target) ||
+      (Lower(current_.drive) == Lower(source->drive) && inside(*source, current_))) {
+    return Log(Op::kRename, from, false);
+  }
+  std::unique_ptr<Node> moved = std::move(oldParent->children.at(Lower(source->parts.back())));
+  oldParent->children.erase(Lower(source->parts.back()));
+  moved->name = target->parts.back();
+  newParent->children[Lower(moved->name)] = std::move(moved);
+  return Log(Op::kRename, from, true);
+}
+
+bool FakeFileSystem::InUse(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const Node* node = Find(path);
+  const bool held = node != nullptr && node->file && node->file->held;
+  Log(Op::kInUse, path, !held);
+  return held;
+}
+
+void FakeFileSystem::Hold(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  Node* node = Find(path);
+  if (node != nullptr && node->file) node->file->held = true;
+}
+
+void FakeFileSystem::Release(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  Node* node = Find(path);
+  if (node != nullptr && node->file) node->file->held = false;
+}
+
 std::unique_ptr<InputFile> FakeFileSystem::OpenForRead(const std::string& path) {
   const std::lock_guard<std::recursive_mutex> lock(mutex_);
   const auto resolved = Resolve(path);
@@ -435,7 +496,7 @@ std::unique_ptr<OutputFile> FakeFileSystem::CreateForWrite(const std::string& pa
                        Refused(Op::kCreateForWrite, resolved) ||
                        (node != nullptr &&
                         (node->IsFolder() || (node->attributes & (kAttrReadOnly | kAttrReparsePoint)) != 0 ||
-                         node->file->readers > 0 || node->file->writers > 0));
+                         node->file->readers > 0 || node->file->writers > 0 || node->file->held));
   if (refused) {
     failure = Refused(Op::kCreateForWrite, resolved) ? refusals_.at({Op::kCreateForWrite, Key(*resolved)})
                                                      : WriteFailure::kThisFile;

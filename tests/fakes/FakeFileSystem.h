@@ -24,6 +24,7 @@
 // are not logged; an explicit Close of a written file is.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,8 @@ class FakeFileSystem : public FileSystem {
     kSetCurrentFolder,
     kFullPath,
     kTempFolder,
+    kRename,
+    kInUse,
     kMakeNewFolder,
     kCreateNewFile,
     kHoldPlainFile,
@@ -90,6 +93,10 @@ class FakeFileSystem : public FileSystem {
   // What SetFreeSpace gave the path's drive, kPlentyOfSpace otherwise; nothing for an unknown drive.
   // Not logged. The figure stays as set whatever is written (a write that must fail: FailWrites).
   std::optional<std::uint64_t> FreeSpace(const std::string& path) override;
+  // Logged with `from` as its path. Refused as Windows refuses: an existing `to`, a missing `from`
+  // or parent of `to`, another drive, a held file in `from`'s tree, or the current folder in it.
+  bool Rename(const std::string& from, const std::string& to) override;
+  bool InUse(const std::string& path) override;  // a file that Hold marked
   // The calls for folders other programs may write: a name that is there in
   // any form is refused, and so is a path through a folder marked as a reparse point; a file
   // marked so is a link, and a file with more than one name (AddHardLink) is not plain either. A
@@ -128,6 +135,13 @@ class FakeFileSystem : public FileSystem {
   // --- Failures on demand. The path is resolved now, so later calls match it whatever its spelling.
   void Refuse(Op op, const std::string& path, WriteFailure failure = WriteFailure::kThisFile);
   void Allow(Op op, const std::string& path);
+  // Another program holds the file open without sharing: it cannot be removed or written, a folder
+  // above it cannot be renamed, and InUse says so. Release lets it go.
+  void Hold(const std::string& path);
+  void Release(const std::string& path);
+  // Called first thing in Rename and RemoveFile, with the call's kind and path; it may throw, to
+  // stand for the process dying right there.
+  std::function<void(Op op, const std::string& path)> beforeChange;
   // Writes to that file fail from the next one on (kThisFile).
   void FailWrites(const std::string& path);
   // The free space FreeSpace tells for the drive ("D:"); nothing: the size cannot be told.
@@ -173,6 +187,7 @@ class FakeFileSystem : public FileSystem {
   Node* FindParent(const Resolved& resolved) const;           // null for a drive root
   Node* Ensure(const Resolved& resolved, std::size_t count);  // AddFolder's climb
   bool Refused(Op op, const std::optional<Resolved>& resolved) const;
+  static bool HoldsAny(const Node& node);
   bool Log(Op op, const std::string& path, bool ok);
   void Collect(const Node& node, const std::string& prefix, std::vector<const Node*>* nodes,
                std::vector<std::string>* paths) const;

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,10 @@ namespace qf {
 // A log kept in memory, one entry per event.
 class FakeLog : public Log {
  public:
-  void Write(const std::string& event) override { events.push_back(event); }
+  void Write(const std::string& event) override {
+    events.push_back(event);
+    if (onWrite) onWrite(event);
+  }
   // True when some event holds `part`.
   bool Mentions(const std::string& part) const {
     for (const std::string& event : events)
@@ -17,6 +21,8 @@ class FakeLog : public Log {
     return false;
   }
   std::vector<std::string> events;
+  // Run after each event is kept; it may throw, to stand for the process dying right there.
+  std::function<void(const std::string& event)> onWrite;
 };
 
 }  // namespace qf

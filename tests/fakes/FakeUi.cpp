@@ -1,11 +1,42 @@
 #include "fakes/FakeUi.h"
 
+#include <utility>
+
 namespace qf {
+
+void FakeUi::Send(std::function<void()> message) {
+  const std::lock_guard<std::mutex> lock(queueMutex_);
+  sent_.push_back(std::move(message));
+}
+
+void FakeUi::Post(std::function<void()> message) {
+  const std::lock_guard<std::mutex> lock(queueMutex_);
+  posted_.push_back(std::move(message));
+}
+
+void FakeUi::RunQueued(bool posted) {
+  std::vector<std::function<void()>> run;
+  {
+    const std::lock_guard<std::mutex> lock(queueMutex_);
+    run.swap(sent_);
+    if (posted) {
+      run.insert(run.end(), posted_.begin(), posted_.end());
+      posted_.clear();
+    }
+  }
+  for (auto& message : run) message();
+}
+
+void FakeUi::AnswerSentMessages() {
+  ++answerCalls;
+  RunQueued(false);
+}
 
 void FakeUi::ShowMessageBox(const std::string& text, MessageKind kind) {
   messages.push_back(text);
   messageKinds.push_back(kind);
   events.push_back("message: " + text);
+  RunQueued(true);
   if (onShowMessage) onShowMessage(text);
 }
 
@@ -18,6 +49,7 @@ void FakeUi::ShowErrorReport(const std::string& text) {
 void FakeUi::ProcessMessages() {
   ++processMessagesCalls;
   events.push_back("process");
+  RunQueued(true);
   if (onProcessMessages) onProcessMessages();
 }
 

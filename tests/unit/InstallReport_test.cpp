@@ -19,18 +19,24 @@ TEST(InstallReport, TheLogFollowsEachStepWithItsFolders) {
   s.Install();
   ASSERT_TRUE(s.ui.errorReports.empty());
   // The temporary folder's name is new each run: only its place is known.
+  // Nor are those of the staging folder and the earlier installation moved aside.
   for (auto& event : s.log.events) {
-    const auto at = event.find("(temporal \"C:\\Temp\\Quillfen-");
-    if (at != std::string::npos) event = event.substr(0, at) + "(temporal \"C:\\Temp\\Quillfen-…\")";
+    for (const char* named : {"C:\\Temp\\Quillfen-", "~Quillfen-new-", "~Quillfen-old-"}) {
+      for (auto at = event.find(named); at != std::string::npos; at = event.find(named, at + 1)) {
+        const auto end = event.find('"', at);
+        event = event.substr(0, at) + named + "…" + event.substr(end);
+      }
+    }
   }
   const Names expected = {
       "Instalación: comienza, desde \"C:\\dist\"",
       "Instalación: carpetas del sistema: archivos de programa \"C:\\Juegos\", programas \"C:\\menu\", "
       "escritorio \"C:\\escritorio\"",
-      "Instalación: se sustituye la carpeta \"C:\\Juegos\\Tarnwick\\Quillfen\" (temporal "
-      "\"C:\\Temp\\Quillfen-…\")",
-      "Instalación: extracción de \"C:\\dist\\quillfen.zip\" en \"C:\\Juegos\\Tarnwick\\Quillfen\"",
+      "Instalación: se sustituye la carpeta \"C:\\Juegos\\Tarnwick\\Quillfen\" entera: el juego se extrae en "
+      "\"C:\\Juegos\\Tarnwick\\~Quillfen-new-…\" (temporal \"C:\\Temp\\Quillfen-…\")",
+      "Instalación: extracción de \"C:\\dist\\quillfen.zip\" en \"C:\\Juegos\\Tarnwick\\~Quillfen-new-…\"",
       "Instalación: extracción completa: 2 archivos, 7049 de 7049 bytes, 25 ms",
+      "Instalación: el juego nuevo ocupa \"C:\\Juegos\\Tarnwick\\Quillfen\"",
       "Instalación: accesos directos en \"C:\\menu\\Tarnwick\\Quillfen\" y \"C:\\escritorio\"",
       "Instalación: registro escrito en \"\\SOFTWARE\\Tarnwick\\Quillfen\"",
       "Instalación: copia del instalador en \"C:\\Juegos\\Tarnwick\\Quillfen\\quillfen-setup.exe\", entrada "

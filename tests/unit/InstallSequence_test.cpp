@@ -14,7 +14,8 @@ namespace {
 
 using Names = std::vector<std::string>;
 using Op = FakeFileSystem::Op;
-const std::string kInstallFolder = "C:\\Program Files\\Tarnwick\\Quillfen";
+const std::string kTarnwickFolder = "C:\\Program Files\\Tarnwick";
+const std::string kInstallFolder = kTarnwickFolder + "\\Quillfen";
 const std::string kMenuFolder = "C:\\users\\ana\\Start Menu\\Programs\\Tarnwick\\Quillfen";
 const std::string kDesktop = "C:\\users\\ana\\Desktop";
 const std::string kArchive = "C:\\dist\\quillfen.zip";
@@ -29,6 +30,17 @@ std::string GameArchive() {
       .Add("datos/partidas/", "")
       .Add("datos/vacio.txt", "")
       .Bytes();
+}
+
+// What lies beside the game: its folder and, while a replacement is under way, staged ones.
+Names TarnwickFolderNames(FakeFileSystem& files) {
+  Names names;
+  if (const auto listing = files.ListFolder(kTarnwickFolder + "\\*")) {
+    FolderEntry entry;
+    while (listing->Next(entry))
+      if (entry.name != "." && entry.name != "..") names.push_back(entry.name);
+  }
+  return names;
 }
 
 // A fresh machine: the system's folder values, an environment, the distribution folder.
@@ -124,6 +136,9 @@ TEST_F(InstallTest, RegistryStepsInOrder) {
   const Names expected = {
       // the start-up check
       "open HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen -> error 2",
+      // with no record, the start looks beside the folder an install would take for a killed run's leftovers
+      "open HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+      "close HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
       // the install: the system's folders first, then, once the archive and the drive were
       // looked at, the record in the 32-bit view
       "open HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
@@ -154,21 +169,29 @@ TEST_F(InstallTest, FolderStepsInOrder) {
   files.ClearCalls();
   form.Click(form.imgInstalar1);
   const Names made = files.PathsOf(Op::kMakeFolder);
-  // A new folder of the run's own under the user's temporary folder, then the installation folder,
-  // which went first and comes back.
+  // A new staging folder beside the installation folder, then a new folder of the run's own under
+  // the user's temporary folder.
   ASSERT_GE(made.size(), 2u);
-  const std::string tempFolder = made[0];
+  const std::string staging = made[0];
+  const std::string tempFolder = made[1];
+  EXPECT_EQ(staging.rfind(kTarnwickFolder + "\\~Quillfen-new-", 0), 0u) << staging;
   EXPECT_EQ(tempFolder.rfind(kTempRoot + "\\Quillfen-", 0), 0u) << tempFolder;
-  EXPECT_EQ(made[1], kInstallFolder);
   // The menu's folders under the user's Programs are made new, as another program could prepare them.
   EXPECT_EQ(files.PathsOf(Op::kMakeNewFolder),
             (Names{kMenuFolder.substr(0, kMenuFolder.rfind('\\')), kMenuFolder}));
-  EXPECT_EQ(files.PathsOf(Op::kSetCurrentFolder), (Names{kInstallFolder, "C:\\dist"}));
+  // The game is unpacked into the staging folder; only then the earlier folder moves aside, the
+  // staging folder takes its name, and the earlier one goes.
+  EXPECT_EQ(files.PathsOf(Op::kSetCurrentFolder), (Names{staging, "C:\\dist"}));
+  const Names renamed = files.PathsOf(Op::kRename);
+  ASSERT_EQ(renamed.size(), 2u) << ::testing::PrintToString(files.CallTexts());
+  EXPECT_EQ(renamed[0], kInstallFolder);
+  EXPECT_EQ(renamed[1], staging);
   const Names removed = files.PathsOf(Op::kRemoveFolder);
-  EXPECT_EQ(removed.front(), kInstallFolder);
-  EXPECT_EQ(removed.back(), tempFolder);
+  EXPECT_EQ(removed.front(), tempFolder);
+  EXPECT_EQ(removed.back().rfind(kTarnwickFolder + "\\~Quillfen-old-", 0), 0u) << removed.back();
   EXPECT_FALSE(files.Exists(tempFolder));
   EXPECT_FALSE(files.Exists(kInstallFolder + "\\viejo.txt"));  // no stale file survives
+  EXPECT_EQ(TarnwickFolderNames(files), Names{"Quillfen"});
   EXPECT_EQ(files.PathsOf(Op::kOpenForRead).front(), kArchive);
 }
 
@@ -320,10 +343,15 @@ TEST(InstallOverAnEarlierOne, TooSmallADriveIsToldBeforeAnythingIsDeleted) {
        "No hay espacio suficiente en el disco: el juego necesita 3 MB y quedan 2 MB libres."},
       {"2.5 MB free, 0.2 MB to replace", kMb / 5, 5 * kMb / 2,
        "No hay espacio suficiente en el disco: el juego necesita 3 MB y quedan 2 MB libres."},
-      {"2.5 MB free, 1 MB to replace", kMb, 5 * kMb / 2, ""},
+      // The earlier installation stays until the new one is whole: its room is not counted.
+      {"2.5 MB free, 1 MB to replace", kMb, 5 * kMb / 2,
+       "No hay espacio suficiente en el disco: el juego necesita 3 MB y quedan 2 MB libres."},
+      {"3.5 MB free, 1 MB to replace", kMb, 7 * kMb / 2, ""},
       {"no room at all", 0, 0,
        "No hay espacio suficiente en el disco: el juego necesita 3 MB y quedan 0 MB libres."},
-      {"exactly the room the game needs", 0, 3 * kMb - 11, ""},
+      {"exactly the room the game needs", 0, 3 * kMb, ""},
+      {"a byte short of it", 0, 3 * kMb - 1,
+       "No hay espacio suficiente en el disco: el juego necesita 3 MB y quedan 2 MB libres."},
       {"free space that cannot be told", 0, std::nullopt, ""},
   };
   // 3 MB of game, which deflate packs into a few KB.
@@ -391,7 +419,9 @@ TEST(InstallFailedExtraction, IsNoInstallation) {
     EXPECT_FALSE(s.registry.FindValue(kGameKey, "Path").has_value()) << c.name;
     EXPECT_FALSE(s.registry.FindValue(kMakerKey, "Date").has_value()) << c.name;
     EXPECT_TRUE(s.links.objects.empty()) << c.name;
-    EXPECT_FALSE(s.files.Exists(kInstallFolder)) << c.name << "\n" << s.files.Dump();
+    // The earlier installation is as it was, and nothing of the new one is left beside it.
+    EXPECT_EQ(s.files.Content(kInstallFolder + "\\viejo.txt"), "stale") << c.name;
+    EXPECT_EQ(TarnwickFolderNames(s.files), Names{"Quillfen"}) << c.name << "\n" << s.files.Dump();
     EXPECT_EQ(s.files.CurrentFolder(), "C:\\dist") << c.name;
     EXPECT_EQ(VisibleElements(s.form), (Names{"CoolForm1", "imgInstalar1", "imgSalir1"})) << c.name;
     EXPECT_EQ(s.form.ControlAt(240, 90), &s.form.imgInstalar1) << c.name;
@@ -402,7 +432,7 @@ TEST(InstallFailedExtraction, IsNoInstallation) {
 TEST_F(InstallTest, AnErrorThrownDuringTheExtractionStillGivesBackTheFolderAndRemovesTheTemporaryOne) {
   form.Created();
   ui.onProcessMessages = [&] {
-    if (files.Exists(kInstallFolder + "\\quillfen.exe")) throw std::runtime_error("sin memoria");
+    if (!files.PathsOf(Op::kCreateForWrite).empty()) throw std::runtime_error("sin memoria");
   };
   form.Click(form.imgInstalar1);
   EXPECT_EQ(files.CurrentFolder(), "C:\\dist");
@@ -565,6 +595,136 @@ TEST_F(InstallTest, AFolderLinkOfTheEarlierInstallationGoesAsALink) {
   EXPECT_EQ(files.Attributes(kInstallFolder + "\\datos") & kAttrReparsePoint, 0u);
   EXPECT_EQ(files.Content(kInstallFolder + "\\datos\\niveles\\nivel1.txt"), std::string(5000, 'n'));
   EXPECT_EQ(files.PathsOf(Op::kRemoveFile), Names{});  // nothing was deleted through the link
+}
+
+}  // namespace
+}  // namespace qf
+
+namespace qf {
+namespace {
+
+// An earlier installation whose record says "not installed", and a new archive: Install replaces it.
+struct Reinstall : FreshSystem {
+  Reinstall() {
+    AddEarlierInstallation(*this);
+    form.Created();
+    filesBefore = files.Paths();
+    recordBefore = registry.Dump();
+    files.ClearCalls();
+  }
+  void ExpectEarlierGameAsItWas(const std::string& name) {
+    EXPECT_EQ(files.Paths(), filesBefore) << name << "\n" << files.Dump();
+    EXPECT_EQ(files.Content(kInstallFolder + "\\quillfen.exe"), "MZ old game") << name;
+    EXPECT_EQ(files.Content(kInstallFolder + "\\datos\\partidas\\partida1.sav"), std::string(100, 's')) << name;
+  }
+  std::vector<std::string> filesBefore;
+  std::string recordBefore;
+};
+
+TEST(InstallOverAnEarlierOne, WhatKeepsTheSwapFromHappeningKeepsTheEarlierGame) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeFileSystem&)> arrange;
+  };
+  const Case cases[] = {
+      {"a file of the earlier game held by another program",
+       [](FakeFileSystem& f) { f.Hold(kInstallFolder + "\\datos\\partidas\\partida1.sav"); }},
+      {"the earlier folder refused a rename", [](FakeFileSystem& f) { f.Refuse(Op::kRename, kInstallFolder); }},
+      {"the new folder refused a rename",
+       [](FakeFileSystem& f) {
+         f.beforeChange = [&f](Op op, const std::string& path) {
+           if (op == Op::kRename && path.find("~Quillfen-new-") != std::string::npos) f.Refuse(Op::kRename, path);
+         };
+       }},
+  };
+  for (const auto& c : cases) {
+    Reinstall s;
+    c.arrange(s.files);
+    s.form.Click(s.form.imgInstalar1);
+    EXPECT_EQ(s.ui.messages, (Names{"Quillfen está en uso. Ciérrelo y vuelva a intentarlo."})) << c.name;
+    EXPECT_TRUE(s.ui.errorReports.empty()) << c.name;
+    s.ExpectEarlierGameAsItWas(c.name);
+    EXPECT_EQ(s.registry.Dword(kGameKey, "Installed"), 0u) << c.name;
+    EXPECT_TRUE(s.links.objects.empty()) << c.name;
+    EXPECT_EQ(VisibleElements(s.form), (Names{"CoolForm1", "imgInstalar1", "imgSalir1"})) << c.name;
+    EXPECT_EQ(s.registry.OpenHandleCount(), 0) << c.name;
+  }
+}
+
+// The process dies at a step of the replacement (an exception thrown there stands for it); the
+// next start finds one whole game in the installation folder and nothing of the run beside it, and
+// an install then gives exactly the new archive's tree.
+TEST(InstallKilled, TheNextStartFindsAWholeGame) {
+  struct Case {
+    const char* name;
+    std::function<void(Reinstall&)> killAt;
+    const char* gameAfterRestart;  // quillfen.exe's content then
+  };
+  const auto dies = [] { throw std::runtime_error("killed"); };
+  const Case cases[] = {
+      // The archive component catches what its events throw, so the death while unpacking comes
+      // once the game is unpacked; a half-unpacked staging folder is one of the recovery's cases.
+      {"once unpacked",
+       [dies](Reinstall& s) {
+         s.log.onWrite = [dies](const std::string& event) {
+           if (event.find("extracción completa") != std::string::npos) dies();
+         };
+       },
+       "MZ old game"},
+      {"before the earlier folder moves aside",
+       [dies](Reinstall& s) {
+         s.files.beforeChange = [dies](Op op, const std::string&) {
+           if (op == Op::kRename) dies();
+         };
+       },
+       "MZ old game"},
+      {"between the two renames",
+       [dies](Reinstall& s) {
+         s.files.beforeChange = [dies](Op op, const std::string& path) {
+           if (op == Op::kRename && path.find("~Quillfen-new-") != std::string::npos) dies();
+         };
+       },
+       "MZ old game"},
+      {"while the earlier game is deleted",
+       [dies](Reinstall& s) {
+         s.files.beforeChange = [dies](Op op, const std::string& path) {
+           if (op == Op::kRemoveFile && path.find("partida1.sav") != std::string::npos) dies();
+         };
+       },
+       "MZ game"},
+  };
+  for (const auto& c : cases) {
+    Reinstall s;
+    c.killAt(s);
+    s.form.Click(s.form.imgInstalar1);
+    ASSERT_EQ(s.ui.errorReports.size(), 1u) << c.name;  // the default error report stands for the death
+    s.files.beforeChange = nullptr;
+    s.log.onWrite = nullptr;
+    s.ui.errorReports.clear();
+    s.ui.messages.clear();
+
+    TForm1 restarted(s.host, s.platform);
+    restarted.Created();
+    EXPECT_EQ(s.files.Content(kInstallFolder + "\\quillfen.exe"), c.gameAfterRestart) << c.name;
+    EXPECT_EQ(TarnwickFolderNames(s.files), Names{"Quillfen"}) << c.name << "\n" << s.files.Dump();
+    EXPECT_TRUE(s.log.Mentions("restos de una ejecución interrumpida")) << c.name;
+
+    ASSERT_TRUE(restarted.imgInstalar1.Visible()) << c.name;
+    restarted.Click(restarted.imgInstalar1);
+    EXPECT_TRUE(s.ui.messages.empty()) << c.name << ": " << ::testing::PrintToString(s.ui.messages);
+    EXPECT_EQ(s.files.Content(kInstallFolder + "\\quillfen.exe"), "MZ game") << c.name;
+    EXPECT_FALSE(s.files.Exists(kInstallFolder + "\\datos\\partidas\\partida1.sav")) << c.name;
+    EXPECT_EQ(TarnwickFolderNames(s.files), Names{"Quillfen"}) << c.name;
+    EXPECT_EQ(s.registry.Dword(kGameKey, "Installed"), 1u) << c.name;
+  }
+}
+
+TEST(InstallKilled, AFirstInstallKilledLeavesNothingBesideTheGameAfterTheNextStart) {
+  FreshSystem s;  // no record yet: the folder is the one an install would take
+  s.files.AddFile(kTarnwickFolder + "\\~Quillfen-new-0000C0DE\\quillfen.exe", "half a game");
+  s.form.Created();
+  EXPECT_EQ(TarnwickFolderNames(s.files), Names{}) << s.files.Dump();
+  EXPECT_TRUE(s.form.imgInstalar1.Visible());
 }
 
 }  // namespace

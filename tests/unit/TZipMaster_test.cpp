@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fakes/FakeFileSystem.h"
@@ -185,6 +190,121 @@ TEST(TZipMaster, LetsWindowMessagesRunAfterEveryReport) {
   };
   ASSERT_TRUE(h.Extract(ZipBuilder().Add("a.txt", "x").Add("b.txt", Prose(600 * 1024, 3), true).Bytes()));
   EXPECT_EQ(h.ui.processMessagesCalls, reports);
+}
+
+// What another process sends while the reports flow is answered before the next report, so
+// never more than one chunk of output goes by unanswered, whatever the entries' sizes.
+TEST(TZipMaster, AnswersWhatWasSentBeforeTheNextReport) {
+  Harness h;
+  int sent = 0, answered = 0;
+  std::int64_t bytesSinceAnswer = 0, mostUnanswered = 0;
+  h.zip.OnProgress = [&](TZipMaster&, ProgressType type, const std::string&, std::int64_t size) {
+    EXPECT_EQ(answered, sent) << "report " << sent;
+    if (type == ProgressType::ProgrBytesDone) bytesSinceAnswer += size;
+    mostUnanswered = std::max(mostUnanswered, bytesSinceAnswer);
+    ++sent;
+    h.ui.Send([&] {
+      ++answered;
+      bytesSinceAnswer = 0;
+    });
+  };
+  ASSERT_TRUE(h.Extract(ZipBuilder()
+                            .Add("a.txt", "x")
+                            .Add("big.bin", Noise(5 * ZipExtractor::kChunk + 7, 4))
+                            .Add("c.txt", Prose(3 * ZipExtractor::kChunk, 5), true)
+                            .Bytes()));
+  EXPECT_EQ(answered, sent);
+  EXPECT_LE(mostUnanswered, static_cast<std::int64_t>(ZipExtractor::kChunk));
+}
+
+// A drive on which creating one file holds its worker until the test lets it go.
+class GatedFileSystem : public FakeFileSystem {
+ public:
+  explicit GatedFileSystem(std::string gated) : gated_(std::move(gated)) {}
+  std::unique_ptr<OutputFile> CreateForWrite(const std::string& path, WriteFailure& failure) override {
+    if (path.size() >= gated_.size() && path.compare(path.size() - gated_.size(), gated_.size(), gated_) == 0) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      held_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return open_; });
+    }
+    return FakeFileSystem::CreateForWrite(path, failure);
+  }
+  bool WaitHeld() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(20), [this] { return held_; });
+  }
+  void Open() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  const std::string gated_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool held_ = false;
+  bool open_ = false;
+};
+
+// While the window's thread waits for a slow worker, what another process sends it is answered,
+// again and again, and input that comes meanwhile runs only at the next event's turn.
+TEST(TZipMaster, AnswersSentMessagesWhileItWaitsAndRunsInputOnlyAtTheEvents) {
+  GatedFileSystem fs("slow.bin");
+  fs.AddFolder(kBase);
+  FakeUi ui;
+  TZipMaster zip(fs, ui);
+  zip.Workers = 1;
+  std::vector<std::string> timeline;  // the window thread's own
+  zip.OnProgress = [&](TZipMaster&, ProgressType type, const std::string& name, std::int64_t) {
+    timeline.push_back(type == ProgressType::ProgrFileStart ? "start " + name : "event");
+  };
+  std::atomic<bool> answered{false}, inputRan{false}, inputBeforeOpen{false}, heldSeen{false};
+  std::atomic<int> answersWhileHeld{0};
+
+  std::thread reader([&] {
+    heldSeen = fs.WaitHeld();
+    // Two answers since the worker was held: the window's thread is past the slow entry's start,
+    // waiting for its bytes, and no event comes until the worker goes on.
+    const int first = ui.answerCalls;
+    for (int i = 0; i < 2000 && ui.answerCalls < first + 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ui.Post([&] {
+      timeline.push_back("input");
+      inputRan = true;
+    });
+    ui.Send([&] {
+      timeline.push_back("answered");
+      answered = true;
+    });
+    for (int i = 0; i < 2000 && !answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const int atAnswer = ui.answerCalls;
+    for (int i = 0; i < 2000 && ui.answerCalls < atAnswer + 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    answersWhileHeld = ui.answerCalls - first;
+    inputBeforeOpen = inputRan.load();
+    fs.Open();
+  });
+  fs.AddFile(kArchive, ZipBuilder()
+                           .Add("a.txt", "first")
+                           .Add("slow.bin", Noise(3 * ZipExtractor::kChunk / 2, 8))
+                           .Add("z.txt", "last")
+                           .Bytes());
+  zip.SetZipFilename(kArchive);
+  zip.ExtrBaseDir = kBase;
+  const bool whole = zip.RunExtraction();
+  reader.join();
+
+  ASSERT_TRUE(heldSeen) << "the worker reached the slow file";
+  EXPECT_TRUE(whole);
+  EXPECT_TRUE(answered) << "what was sent was answered while the worker was held";
+  EXPECT_GE(answersWhileHeld, 5) << "and the answers went on while the thread waited";
+  EXPECT_FALSE(inputBeforeOpen) << "input waited for the next event";
+  const auto answer = std::find(timeline.begin(), timeline.end(), "answered");
+  const auto input = std::find(timeline.begin(), timeline.end(), "input");
+  ASSERT_NE(input, timeline.end()) << "the input ran in the end";
+  EXPECT_LT(answer, input);
+  EXPECT_EQ(*std::prev(input), "event") << "the input ran at the turn after the slow file's first bytes";
+  EXPECT_EQ(std::count(timeline.begin(), answer, "start slow.bin"), 1) << "answered during the slow file";
 }
 
 TEST(TZipMaster, ShowsItsOwnFailuresThenReportsThemWithCodeZero) {

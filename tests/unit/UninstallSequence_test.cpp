@@ -250,3 +250,52 @@ TEST_F(UninstallTest, NoGameKeyStillClearsTheDesktopShortcut) {
 
 }  // namespace
 }  // namespace qf
+
+namespace qf {
+namespace {
+
+TEST(UninstallWhileInUse, AHeldFileStopsItBeforeAnythingIsDeletedAndALaterTryRemovesAll) {
+  InstalledSystem s;
+  s.Start();
+  const std::string held = std::string(kInstallFolder) + "\\datos\\niveles\\nivel1.txt";
+  s.files.Hold(held);
+  const auto filesBefore = s.files.Paths();
+  const std::string recordBefore = s.registry.Dump();
+  s.files.ClearCalls();
+  s.ClickUninstall();
+  EXPECT_EQ(s.ui.messages, (Names{"Quillfen está en uso. Ciérrelo y vuelva a intentarlo."}));
+  EXPECT_TRUE(s.ui.errorReports.empty());
+  EXPECT_EQ(s.files.Paths(), filesBefore) << s.files.Dump();
+  EXPECT_TRUE(s.files.PathsOf(FakeFileSystem::Op::kRemoveFile).empty());
+  EXPECT_EQ(s.registry.Dump(), recordBefore);
+  EXPECT_EQ(s.host.closeCalls, 0);
+  // Back to Uninstall and Exit, both live, for another try.
+  EXPECT_EQ(VisibleElements(s.form), (Names{"CoolForm1", "imgDesinstalar1", "imgSalir1"}));
+  EXPECT_EQ(s.form.ControlAt(240, 90), &s.form.imgDesinstalar1);
+  EXPECT_EQ(s.registry.OpenHandleCount(), 0);
+  EXPECT_EQ(s.host.busyReasons.back(), "");
+
+  s.files.Release(held);
+  s.ui.messages.clear();
+  s.ClickUninstall();
+  EXPECT_EQ(s.ui.messages, (Names{"El juego ha sido desinstalado"}));
+  EXPECT_FALSE(s.files.Exists(kInstallFolder)) << s.files.Dump();
+  EXPECT_FALSE(s.files.Exists(kMenuFolder));
+  EXPECT_FALSE(s.files.Exists(kDesktopLink));
+  EXPECT_FALSE(s.registry.KeyExists(kGameKey));
+  EXPECT_EQ(s.host.closeCalls, 1);
+}
+
+TEST(UninstallWhileInUse, AReadOnlyFileIsNamedAndTheRestGoes) {
+  InstalledSystem s;
+  s.files.AddFile(std::string(kInstallFolder) + "\\leeme.txt", "x", kAttrReadOnly);
+  s.Start();
+  s.ClickUninstall();
+  EXPECT_EQ(s.ui.messages, (Names{"No puedo borrar el fichero leeme.txt", "El juego ha sido desinstalado"}));
+  EXPECT_TRUE(s.files.Exists(std::string(kInstallFolder) + "\\leeme.txt"));
+  EXPECT_FALSE(s.files.Exists(std::string(kInstallFolder) + "\\quillfen.exe"));
+  EXPECT_FALSE(s.registry.KeyExists(kGameKey));
+}
+
+}  // namespace
+}  // namespace qf

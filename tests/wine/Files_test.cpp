@@ -150,5 +150,43 @@ TEST_F(FilesTest, KeepsTheFileSystemContract) {
   EXPECT_EQ(failures, std::vector<std::string>{});
 }
 
+// What stops a deletion is what InUse reports: another handle that shares no deletion or writing, or
+// a running program; a read-only file or an open that shares everything is no use.
+TEST_F(FilesTest, InUseTellsAFileHeldByAnotherHandleOrARunningProgram) {
+  struct Case {
+    const char* name;
+    DWORD access, share;  // of the other handle; 0, 0: none
+    bool readOnly;
+    bool inUse;
+  };
+  const Case cases[] = {
+      {"no other handle", 0, 0, false, false},
+      {"open without sharing", GENERIC_READ, 0, false, true},
+      {"open for reading, sharing reads and writes only", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, false,
+       true},
+      {"open sharing everything", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false,
+       false},
+      {"read-only, no other handle", 0, 0, true, false},
+      {"read-only, open without sharing", GENERIC_READ, 0, true, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string path = scratch.Path("f" + std::to_string(n++) + ".dat");
+    RawWriteFile(path, "datos");
+    if (c.readOnly) SetFileAttributesW(Widen(path).c_str(), FILE_ATTRIBUTE_READONLY);
+    HANDLE other = INVALID_HANDLE_VALUE;
+    if (c.access != 0)
+      other = CreateFileW(Widen(path).c_str(), c.access, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(files.InUse(path), c.inUse) << c.name;
+    if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+    EXPECT_FALSE(files.InUse(path)) << c.name << ", once released";
+    SetFileAttributesW(Widen(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+  wchar_t self[MAX_PATH];
+  ASSERT_NE(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  EXPECT_TRUE(files.InUse(Narrow(self))) << "this running program";
+  EXPECT_FALSE(files.InUse(scratch.Path("nada.dat")));
+}
+
 }  // namespace
 }  // namespace qf

@@ -46,12 +46,15 @@ class ParallelExtraction {
   ParallelExtraction& operator=(const ParallelExtraction&) = delete;
 
   // The next report of entry `index`. Entries are asked for in archive order, each until its report
-  // with `done`. Waits for it, calling `idle` (with no lock held) whenever a wait lasts kIdle.
+  // with `done`. Waits for it, calling `idle` (with no lock held) after every kIdle of waiting.
   // What a worker threw on that entry is thrown here. After an entry whose error stops the
   // extraction, no later entry is asked for.
   Report Next(std::size_t index, const std::function<void()>& idle);
 
-  static constexpr std::chrono::milliseconds kIdle{10};
+  // Short enough that the caller answers a screen reader's calls at once (a reading of the window's
+  // tree is tens of calls, one after the other); each is a wake of the waiting thread and a look at
+  // its queue, a few microseconds.
+  static constexpr std::chrono::milliseconds kIdle{2};
 
  private:
   struct Slot;

@@ -12,6 +12,11 @@
 //   e2e_probe accessible filter            the window's accessible object (AccessibleObjectFromWindow,
 //                                          client area) and its children: name, role, state, value,
 //                                          location; child 0 is the object itself
+//   e2e_probe watch-accessible filter [--timeout MS]   reads the accessible tree again and again, as
+//                                          a screen reader follows a window (each child's role, the
+//                                          progress bar's name, value and state), until the window is
+//                                          gone or the time is up: one line a reading with its time,
+//                                          how long it took, and the progress bar's row
 //
 // filter: --title TEXT (exact) | --contains TEXT | --class NAME | --hwnd 0xHEX, combined with "and".
 // Exit code: 0 done, 1 no such window or timed out, 2 bad arguments.
@@ -323,9 +328,73 @@ int Accessible(HWND h) {
   return code;
 }
 
+// One reading of the tree, as a screen reader takes it after a value change: a new object from
+// the window (WM_GETOBJECT), the children's count and each child's role, then the progress bar's
+// name, value and state. Gives the progress bar's row (or "{}"); `ok`: the object answered with
+// its children.
+std::string ReadTree(HWND h, bool& ok) {
+  ok = false;
+  IAccessible* acc = nullptr;
+  if (FAILED(AccessibleObjectFromWindow(h, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                        reinterpret_cast<void**>(&acc))) || !acc)
+    return "{}";
+  std::string gauge = "{}";
+  long count = 0;
+  if (SUCCEEDED(acc->get_accChildCount(&count)) && count > 0) {
+    ok = true;
+    for (long id = 1; id <= count; ++id) {
+      VARIANT child, role;
+      VariantInit(&child);
+      VariantInit(&role);
+      child.vt = VT_I4;
+      child.lVal = id;
+      ok = ok && SUCCEEDED(acc->get_accRole(child, &role)) && role.vt == VT_I4;
+      if (ok && role.lVal == ROLE_SYSTEM_PROGRESSBAR) {
+        BSTR text = nullptr;
+        HRESULT hr = acc->get_accName(child, &text);
+        gauge = "{\"child\": " + std::to_string(id) + ", \"name\": " + Bstr(hr, text);
+        text = nullptr;
+        hr = acc->get_accValue(child, &text);
+        gauge += ", \"value\": " + Bstr(hr, text);
+        VARIANT state;
+        VariantInit(&state);
+        const long bits = SUCCEEDED(acc->get_accState(child, &state)) && state.vt == VT_I4 ? state.lVal : 0;
+        VariantClear(&state);
+        gauge += ", \"states\": " + StateNames(bits) + "}";
+      }
+      VariantClear(&role);
+    }
+  }
+  acc->Release();
+  return gauge;
+}
+
+int WatchAccessible(HWND h, DWORD timeoutMs) {
+  if (FAILED(CoInitialize(nullptr))) return 1;
+  LARGE_INTEGER frequency, start;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  const auto ms = [&] {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+  };
+  while (IsWindow(h) && ms() < timeoutMs) {
+    const double begun = ms();
+    bool ok = false;
+    const std::string gauge = ReadTree(h, ok);
+    char times[96];
+    std::snprintf(times, sizeof times, "{\"at\": %.1f, \"took\": %.1f, \"ok\": ", begun, ms() - begun);
+    PrintLine(times + Json(ok) + ", \"gauge\": " + gauge + "}");
+  }
+  CoUninitialize();
+  return 0;
+}
+
 int Usage() {
   std::fputs(
-      "usage: e2e_probe windows|controls|wait|gone|press-ok|region|close|query-end-session|accessible\n"
+      "usage: e2e_probe windows|controls|wait|gone|press-ok|region|close|query-end-session|accessible|\n"
+      "                 watch-accessible\n"
       "                 [--title T] [--contains T]\n"
       "                 [--class C] [--hwnd 0xH] [--timeout MS] [--rects]\n",
       stderr);
@@ -398,5 +467,6 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (command == L"accessible") return Accessible(target);
+  if (command == L"watch-accessible") return WatchAccessible(target, timeoutMs);
   return Usage();
 }
