@@ -26,9 +26,11 @@ set(QF_UNIT_SOURCES
   tests/unit/FileSystemContract_test.cpp
   tests/unit/FolderTree_test.cpp
   tests/unit/GameFolderGuard_test.cpp
+  tests/unit/HandOverCopy_test.cpp
   tests/unit/InstallReport_test.cpp
   tests/unit/InstallSequence_test.cpp
   tests/unit/InstallationRecord_test.cpp
+  tests/unit/LogFileName_test.cpp
   tests/unit/PathText_test.cpp
   tests/unit/ProgressPosition_test.cpp
   tests/unit/RegionData_test.cpp

@@ -93,6 +93,7 @@ set(QF_WINE_TEST_SOURCES
   tests/wine/Placeholder_test.cpp
   tests/wine/Shortcuts_test.cpp
   tests/wine/SingleInstance_test.cpp
+  tests/wine/UserFolders_test.cpp
   tests/wine/Win32Clock_test.cpp
   tests/wine/RegistryContract_test.cpp
   tests/wine/Sha256_test.cpp
@@ -126,6 +127,13 @@ target_link_options(e2e_probe PRIVATE -municode)
 add_executable(e2e_hold_file tests/e2e/holder/hold_file.c)
 target_compile_definitions(e2e_hold_file PRIVATE UNICODE _UNICODE)
 target_link_options(e2e_hold_file PRIVATE -municode)
+
+# For the prepared-names test: a program another one could leave where the installer copies
+# itself, which leaves a marker when it runs.
+add_executable(decoy WIN32 tests/e2e/decoy/decoy.c)
+set_target_properties(decoy PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/decoy)
+target_link_options(decoy PRIVATE -municode)
+target_compile_definitions(decoy PRIVATE UNICODE _UNICODE)
 
 # For the planted-DLL test: DLLs named like system DLLs that leave a marker when loaded, kept in a
 # folder of their own (build/win64/planted/) so that no other program here meets them, and the

@@ -7,6 +7,8 @@
 
 #include "platform/PathText.h"
 #include "platform/Platform.h"
+#include "setup/HandOverCopy.h"
+#include "setup/LogFileName.h"
 #include "setup/LogTexts.h"
 #include "setup/Relaunch.h"
 #include "setup/ReportingUi.h"
@@ -14,7 +16,9 @@
 #include "setup/Texts.h"
 #include "win32/CngHashApi.h"
 #include "win32/ComShellLinks.h"
+#include "win32/Elevation.h"
 #include "win32/FileLog.h"
+#include "win32/MessageDialog.h"
 #include "win32/SingleInstance.h"
 #include "win32/StartupError.h"
 #include "win32/TemporaryCopy.h"
@@ -77,6 +81,20 @@ constexpr const wchar_t* kInstanceMutexName = L"Local\\Tarnwick.Quillfen.Setup";
 
 std::string CommandLineText() { return Narrow(GetCommandLineW()); }
 
+// The copy goes into a new folder of a random name, shut to programs without elevation when this
+// run has it (an elevated run is what another program would want to have start its own file).
+HandOver HandOverToCopy(const std::string& exeFileName, const std::string& tempFolder) {
+  Win32FileSystem files;
+  const auto access = RunsElevated() ? FileSystem::NewFolderAccess::kAdministratorsOnly
+                                     : FileSystem::NewFolderAccess::kInherited;
+  const auto nextName = [] {
+    bool ok = false;
+    const std::uint64_t bits = RandomBits64(ok);
+    return ok ? TemporaryCopyFolderName(bits) : std::string();  // no name: the folder is not made
+  };
+  return StartTemporaryCopy(files, exeFileName, tempFolder, access, nextName, StartCopy);
+}
+
 // The program under the log: one instance, the hand-over from the game's folder, the window,
 // and the temporary copy's removal at its end.
 int RunLogged(HINSTANCE instance, Log& log, const char* archiveRecord) noexcept {
@@ -91,13 +109,18 @@ int RunLogged(HINSTANCE instance, Log& log, const char* archiveRecord) noexcept 
     {
       Win32Registry registry;
       if (RunsInsideGameFolder(exeFileName, RecordedGameFolder(registry))) {
-        const std::string copy = TemporaryCopyFile(tempFolder, GetCurrentProcessId());
         single.reset();  // the copy takes it over
-        if (StartCopy(exeFileName, copy)) {
-          log.Write(logtexts::Relaunched(copy));
+        const HandOver handOver = HandOverToCopy(exeFileName, tempFolder);
+        if (handOver.result == HandOverResult::kStarted) {
+          log.Write(logtexts::Relaunched(handOver.copyFile));
           return 0;
         }
-        log.Write(logtexts::RelaunchFailed(copy));
+        if (handOver.result == HandOverResult::kNoNewName) {
+          log.Write(logtexts::kMessageShown + std::string(texts::kTemporaryCopyNoPlace));
+          ShowMessageDialog(instance, nullptr, texts::ApplicationTitle(), texts::kTemporaryCopyNoPlace);
+          return 1;
+        }
+        log.Write(logtexts::RelaunchFailed(handOver.copyFile));
         single = std::make_unique<SingleInstance>(kInstanceMutexName);
       }
     }
@@ -128,14 +151,30 @@ int RunLogged(HINSTANCE instance, Log& log, const char* archiveRecord) noexcept 
   }
 }
 
+// This run's own new log in the user's temporary folder; one that drops everything when no name
+// could be had.
+std::unique_ptr<FileLog> OpenRunLog() {
+  const std::string folder = UserTempFolder();
+  if (folder.empty()) return std::make_unique<FileLog>(std::string());
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  const LogTime time{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+  std::unique_ptr<FileLog> log;
+  for (int attempt = 1; attempt <= kLogNameTries; ++attempt) {
+    log = std::make_unique<FileLog>(JoinPath(folder, LogFileName(time, attempt)));
+    if (log->IsOpen() || !log->NameTaken()) break;
+  }
+  return log;
+}
+
 }  // namespace
 
 int RunApplication(HINSTANCE instance, const char* archiveRecord) noexcept {
   try {
-    FileLog log(JoinPath(UserTempFolder(), kLogFileName));
-    log.Write(logtexts::Started(CommandLineText()));
-    const int exitCode = RunLogged(instance, log, archiveRecord);
-    log.Write(logtexts::Ended(exitCode));
+    const std::unique_ptr<FileLog> log = OpenRunLog();
+    log->Write(logtexts::Started(CommandLineText()));
+    const int exitCode = RunLogged(instance, *log, archiveRecord);
+    log->Write(logtexts::Ended(exitCode));
     return exitCode;
   } catch (...) {
     return 1;  // no memory even for the log's lines

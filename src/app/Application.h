@@ -33,9 +33,6 @@ class Application {
   std::string archiveRecord_;
 };
 
-// The run's log, in the user's temporary folder.
-inline constexpr const char* kLogFileName = "Quillfen-setup.log";
-
 // The whole program. An error before the message loop ends it with the task-modal
 // "Application Error" box and exit code 1. A second run while one is up brings the first one's
 // window forward and ends with 0; a run from inside the game's folder hands over to a temporary

@@ -52,6 +52,13 @@ class InputFile {
   [[nodiscard]] virtual bool ReadAt(std::uint64_t offset, void* buffer, std::size_t count) = 0;
 };
 
+// Which file an open handle is, whatever names lead to it: the volume and the file's number on it.
+struct FileId {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  bool operator==(const FileId&) const = default;
+};
+
 // A file being written. Destroying it without Close() closes the handle too. Each open file is
 // used by one thread at a time; different files may be written by different threads.
 class OutputFile {
@@ -61,6 +68,16 @@ class OutputFile {
   virtual bool Close() = 0;
   // Why the last Write or Close that failed did so; an adapter that cannot tell says kThisFile.
   [[nodiscard]] virtual WriteFailure Failure() const { return WriteFailure::kThisFile; }
+  // Which file this is; nothing when the adapter cannot tell (the file is then never trusted as
+  // the one written, see HoldPlainFile).
+  [[nodiscard]] virtual std::optional<FileId> Id() const { return std::nullopt; }
+};
+
+// A plain file held open for reading: while it is held no other program can write, delete or
+// rename it.
+class HeldFile : public InputFile {
+ public:
+  [[nodiscard]] virtual FileId Id() const = 0;
 };
 
 // True for the attributes of something that exists and is a folder.
@@ -125,6 +142,49 @@ class FileSystem {
   // without sharing deletion or writing, or running. False for a file that is free, a missing one,
   // and one refused for another reason (read-only, no access), which a deletion reports itself.
   [[nodiscard]] virtual bool InUse(const std::string& /*path*/) { return false; }
+
+  // --- Folders that every program of the user may write: the temporary folder, the Start menu,
+  // the desktop. The installer runs elevated, and another program of the same user may have
+  // prepared a name there before it comes (a link to a file of its own choosing, a folder or a
+  // program of its own). So whatever the installer makes in such a folder goes through the calls
+  // below, and they keep one rule:
+  // - a folder or file is made new, under a name nothing had: a folder, a file, a link or a
+  //   junction at the name makes the call fail, and the caller takes another name;
+  // - nothing is reached through a link or a junction: a name is never followed;
+  // - a name is replaced only by a file the installer has itself just written, renamed over it,
+  //   so that a link at that name is replaced and never written through;
+  // - what the installer will run is held open, unchangeable, from the check until it has run.
+  // MakeFolder too fails on any existing name, and is what the extraction's folder is made with.
+  // The defaults refuse: an adapter that cannot keep the rule makes nothing.
+
+  // Who may change a new folder: as its parent says, or administrators and the system alone
+  // (everyone else may read and run what it holds).
+  enum class NewFolderAccess : std::uint8_t { kInherited, kAdministratorsOnly };
+  // Makes a folder under a name nothing had (CreateDirectory's rule), with that access; never in
+  // a folder that is a link. (CreateNewFile neither.)
+  virtual bool MakeNewFolder(const std::string& /*path*/, NewFolderAccess /*access*/, WriteFailure& failure) {
+    failure = WriteFailure::kThisFile;
+    return false;
+  }
+  // Creates a file under a name nothing had; null when anything has it, a link above all, whose
+  // target is never created or opened.
+  [[nodiscard]] virtual std::unique_ptr<OutputFile> CreateNewFile(const std::string& /*path*/,
+                                                                  WriteFailure& failure) {
+    failure = WriteFailure::kThisFile;
+    return nullptr;
+  }
+  // Opens an existing plain file (not a link, one name only) for reading and holds it: no other
+  // program can write, delete or rename it until the held file goes. Null for anything else.
+  [[nodiscard]] virtual std::unique_ptr<HeldFile> HoldPlainFile(const std::string& /*path*/) {
+    return nullptr;
+  }
+  // True when the path is a plain file (not a link, one name only) or a folder that is no link or
+  // junction. False when missing.
+  [[nodiscard]] virtual bool IsPlain(const std::string& /*path*/) { return false; }
+  // Renames the plain file `from` (one the installer has just written) to `to`, in the same
+  // folder, replacing the file or link at `to` as a name: a link there is never followed. False
+  // when `to` is a folder or `from` is not plain.
+  virtual bool ReplaceByRename(const std::string& /*from*/, const std::string& /*to*/) { return false; }
 };
 
 }  // namespace qf

@@ -12,6 +12,7 @@
 #include "setup/TForm1.h"
 #include "setup/Texts.h"
 #include "setup/UninstallEntry.h"
+#include "setup/UserFolderPath.h"
 #include "toolkit/ScopeGuard.h"
 #include "toolkit/TRegistry.h"
 
@@ -23,6 +24,9 @@ bool IsFile(FileSystem& files, const std::string& path) {
   const std::uint32_t attributes = files.Attributes(path);
   return attributes != kInvalidAttributes && !IsFolderAttributes(attributes);
 }
+
+// The game's menu folder, below the user's Programs.
+constexpr const char* kMenuBelowPrograms = "Tarnwick\\Quillfen";
 
 }  // namespace
 
@@ -44,7 +48,7 @@ void TForm1::imgInstalar1Click(TControl&) {
   SetInfoText(texts::kFoldersFound);
   platform_.log.Write(logtexts::FoldersFound(system.programFiles, system.programs, system.desktop));
   const std::string installFolder = system.programFiles + "\\Tarnwick\\Quillfen";
-  const std::string menuFolder = system.programs + "\\Tarnwick\\Quillfen";
+  const std::string menuFolder = JoinPath(system.programs, kMenuBelowPrograms);
 
   // What a killed run left beside the game goes first, so that the folder replaced is a whole game.
   LogRecovery(platform_.log, installFolder, RecoverInterruptedReplacement(platform_.files, installFolder));
@@ -159,9 +163,12 @@ bool TForm1::UnpackGame(const std::string& archive, const std::string& folder, c
 void TForm1::MakeShortcuts(const std::string& installFolder, const std::string& menuFolder,
                            const std::string& desktopFolder) {
   platform_.log.Write(logtexts::MakingShortcuts(menuFolder, desktopFolder));
-  CreateFolderPath(platform_.files, menuFolder);
+  // Under the user's Programs, where another program may have put a link to elsewhere: the
+  // menu's links go only into folders that are plain, made by an install.
+  const bool menuReady = MakeUserFolderPath(platform_.files, FolderOf(FolderOf(menuFolder)), kMenuBelowPrograms);
   for (const Shortcut& shortcut : GameShortcuts(installFolder, menuFolder, desktopFolder)) {
-    if (!CreateShortcut(platform_.links, shortcut.workingFolder, shortcut.target, shortcut.linkFile,
+    if ((shortcut.place == ShortcutPlace::kMenu && !menuReady) ||
+        !CreateShortcut(platform_.links, shortcut.workingFolder, shortcut.target, shortcut.linkFile,
                         shortcut.description)) {
       platform_.ui.ShowMessage(shortcut.failureMessage);
     }

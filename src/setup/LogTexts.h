@@ -1,7 +1,8 @@
 #pragma once
-// The lines of the run's log (Quillfen-setup.log), in the user's language like every text the
-// program shows: the user is the one who sends it. One event a line; folders are quoted. The lines
-// the system's adapters write live with them (platform/AdapterLogTexts.h) and are part of this set.
+// The lines of the run's log (a file of the run's own, LogFileName.h), in the user's language like
+// every text the program shows: the user is the one who sends it. One event a line; folders are
+// quoted. The lines the system's adapters write live with them (platform/AdapterLogTexts.h) and are
+// part of this set.
 
 #include <cstdint>
 #include <string>

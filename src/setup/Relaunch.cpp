@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "platform/PathText.h"
 #include "setup/UninstallEntry.h"
@@ -11,6 +12,7 @@ namespace qf {
 namespace {
 
 constexpr const char* kCopyFolderPrefix = "Quillfen-setup-";
+constexpr std::size_t kCopyFolderDigits = 16;
 
 }  // namespace
 
@@ -18,8 +20,10 @@ bool RunsInsideGameFolder(const std::string& exeFileName, const std::string& gam
   return IsAtOrBelow(FolderOf(ComparablePath(exeFileName)), gameFolder);
 }
 
-std::string TemporaryCopyFile(const std::string& userTempFolder, unsigned long processId) {
-  return JoinPath(JoinPath(userTempFolder, kCopyFolderPrefix + std::to_string(processId)), kSetupCopyName);
+std::string TemporaryCopyFolderName(std::uint64_t random) {
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(random));
+  return kCopyFolderPrefix + std::string(digits);
 }
 
 bool IsTemporaryCopy(const std::string& exeFileName, const std::string& userTempFolder) {
@@ -29,9 +33,11 @@ bool IsTemporaryCopy(const std::string& exeFileName, const std::string& userTemp
   if (temp.empty() || FileNameOf(file) != kSetupCopyName || FolderOf(folder) != temp) return false;
   const std::string folderName = FileNameOf(folder);
   const std::string prefix = LowerAscii(kCopyFolderPrefix);
-  if (folderName.size() <= prefix.size() || folderName.compare(0, prefix.size(), prefix) != 0) return false;
+  if (folderName.size() != prefix.size() + kCopyFolderDigits || folderName.compare(0, prefix.size(), prefix) != 0) {
+    return false;
+  }
   return std::all_of(folderName.begin() + static_cast<std::ptrdiff_t>(prefix.size()), folderName.end(),
-                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
 }  // namespace qf

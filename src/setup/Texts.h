@@ -57,6 +57,12 @@ inline constexpr const char* kArchiveNotTheDistributions =
 inline constexpr const char* kArchiveUnchecked =
     "No se ha podido comprobar el archivo quillfen.zip, así que no se instala.";
 
+// Started from Settings › Apps: no folder of the installer's own could be made for its copy in the
+// temporary folder (each name tried was taken), so nothing was started.
+inline constexpr const char* kTemporaryCopyNoPlace =
+    "No se ha podido preparar la copia temporal del instalador: los nombres probados en la carpeta "
+    "temporal ya estaban ocupados. No se ha iniciado nada; vuelva a intentarlo.";
+
 // Why the system is asked to wait before logging off or shutting down.
 inline constexpr const char* kBusyInstalling = "Instalando Quillfen…";
 inline constexpr const char* kBusyUninstalling = "Desinstalando Quillfen…";

@@ -7,12 +7,41 @@
 // Last: it needs all of the above.
 #include <intshcut.h>
 
+#include <cstdio>
+
 #include "win32/ComPtr.h"
+#include "win32/Elevation.h"
 #include "win32/Utf.h"
+#include "win32/Win32FileSystem.h"
 
 namespace qf {
 
 namespace {
+
+// The shell writes the link through whatever is at the name it is given, a link to another file
+// included. So it is given a new name no one can guess, beside the link's, and the file it made
+// there, once seen to be a plain file, is renamed to the link's name: whatever was at that name
+// is replaced as a name, never written through.
+HRESULT SaveWithoutFollowing(IPersistFile& persistFile, const std::string& linkFile) {
+  bool random = false;
+  const std::uint64_t bits = RandomBits64(random);
+  if (!random) return E_FAIL;
+  const auto slash = linkFile.find_last_of('\\');
+  const std::string folder = slash == std::string::npos ? std::string() : linkFile.substr(0, slash + 1);
+  char name[40];
+  std::snprintf(name, sizeof name, "~qf%016llx.tmp", static_cast<unsigned long long>(bits));
+  const std::string fresh = folder + name;
+  Win32FileSystem files;
+  if (files.Attributes(fresh) != kInvalidAttributes) return HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
+  const HRESULT saved = persistFile.Save(Widen(fresh).c_str(), TRUE);
+  if (FAILED(saved)) return saved;
+  if (!files.ReplaceByRename(fresh, linkFile)) {
+    const HRESULT refused = HRESULT_FROM_WIN32(GetLastError());
+    if (files.IsPlain(fresh)) files.RemoveFile(fresh);
+    return FAILED(refused) ? refused : E_ACCESSDENIED;
+  }
+  return saved;
+}
 
 // The IPersistFile half that both kinds of object share. Members go in reverse order, so the
 // file interface is released before the object's own; both are released whatever happened.
@@ -26,7 +55,7 @@ class ComLink : public Port {
   }
   long Save(const std::string& linkFile) override {
     if (!persistFile_) return E_POINTER;
-    return persistFile_->Save(Widen(linkFile).c_str(), TRUE);
+    return SaveWithoutFollowing(*persistFile_.Get(), linkFile);
   }
 
  protected:

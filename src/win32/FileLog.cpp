@@ -7,10 +7,23 @@
 namespace qf {
 
 FileLog::FileLog(const std::string& path)
-    // FILE_APPEND_DATA alone: every write lands at the end, also when another run appends too.
-    : file_(CreateFileW(Widen(path).c_str(), FILE_APPEND_DATA,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    // FILE_APPEND_DATA: every write lands at the end. Readable by a viewer while it grows.
+    : file_(CreateFileW(Widen(path).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
+                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)) {
+  if (!IsOpen()) {
+    const DWORD error = GetLastError();
+    nameTaken_ = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+    return;
+  }
+  // What was opened must be the new plain file: under Wine a Unix link is told by its name alone.
+  BY_HANDLE_FILE_INFORMATION information{};
+  const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+  if (GetFileInformationByHandle(file_.Get(), &information) == 0 || information.nNumberOfLinks != 1 ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+      attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    file_.Close();
+  }
+}
 
 std::string LogLine(const SYSTEMTIME& time, const std::string& event) {
   char stamp[32];

@@ -15,14 +15,9 @@ std::wstring WideFolderOf(const std::string& path) { return Widen(FolderOf(path)
 
 }  // namespace
 
-bool StartCopy(const std::string& exeFileName, const std::string& copyFile) {
+bool StartCopy(const std::string& copyFile, const std::string& copyFolder) {
   const std::wstring copy = Widen(copyFile);
-  const std::wstring folder = WideFolderOf(copyFile);
-  if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
-  if (!CopyFileW(Widen(exeFileName).c_str(), copy.c_str(), FALSE)) {
-    RemoveDirectoryW(folder.c_str());
-    return false;
-  }
+  const std::wstring folder = Widen(copyFolder);
   // Quoted, as the program's own name is the first word of its command line.
   std::wstring commandLine = L"\"" + copy + L"\"";
   STARTUPINFOW startup{};
@@ -31,8 +26,6 @@ bool StartCopy(const std::string& exeFileName, const std::string& copyFile) {
   // Its own folder as the current one: the game's folder must not stay in use.
   if (!CreateProcessW(copy.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
                       &startup, &process)) {
-    DeleteFileW(copy.c_str());
-    RemoveDirectoryW(folder.c_str());
     return false;
   }
   const ScopedKernelHandle thread(process.hThread), copyProcess(process.hProcess);

@@ -7,9 +7,9 @@
 
 namespace qf {
 
-// Copies the running program `exeFileName` to `copyFile` (its folder made first) and starts the
-// copy, in its own folder, with no command line. True when it runs; false leaves nothing behind.
-bool StartCopy(const std::string& exeFileName, const std::string& copyFile);
+// Starts the copy already made at `copyFile` (StartTemporaryCopy makes and holds it), in its
+// folder `copyFolder`, with no command line, and lets it take the foreground. True when it runs.
+bool StartCopy(const std::string& copyFile, const std::string& copyFolder);
 
 enum class CopyRemoval { kRemoved, kAtRestart, kLeft };
 

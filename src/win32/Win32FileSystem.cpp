@@ -11,6 +11,7 @@
 #include "win32/GrowingBuffer.h"
 #include "win32/ScopedHandle.h"
 #include "win32/Utf.h"
+#include "win32/Win32Files.h"
 
 namespace qf {
 
@@ -104,6 +105,13 @@ class Win32OutputFile : public OutputFile {
 
   WriteFailure Failure() const override { return failure_; }
 
+  std::optional<FileId> Id() const override {
+    if (!file_) return std::nullopt;
+    const auto information = FileInformation(file_.Get());
+    if (!information) return std::nullopt;
+    return IdOf(*information);
+  }
+
   bool Write(const void* data, std::size_t count) override {
     return file_ && buffer_.Write(data, count, WriteAllTo{file_.Get(), &failure_});
   }
@@ -123,6 +131,14 @@ class Win32OutputFile : public OutputFile {
 };
 
 }  // namespace
+
+std::unique_ptr<InputFile> MakeWin32InputFile(ScopedFileHandle file, std::uint64_t size) {
+  return std::make_unique<Win32InputFile>(std::move(file), size);
+}
+
+std::unique_ptr<OutputFile> MakeWin32OutputFile(ScopedFileHandle file) {
+  return std::make_unique<Win32OutputFile>(std::move(file));
+}
 
 std::unique_ptr<FolderListing> Win32FileSystem::ListFolder(const std::string& pattern) {
   WIN32_FIND_DATAW first;

@@ -34,6 +34,19 @@ class Win32FileSystem : public FileSystem {
   bool Rename(const std::string& from, const std::string& to) override;
   bool InUse(const std::string& path) override;
 
+  // The calls for folders other programs of the user may write (Win32UserFolders.cpp). An
+  // administrators-only folder gets a protected access list: full control for Administrators and
+  // SYSTEM, reading and running for Users, nothing inherited from the parent. Under Wine a Unix
+  // symbolic link opens as its target, so a link is told by its name's attributes as well as by
+  // the handle.
+  bool MakeNewFolder(const std::string& path, NewFolderAccess access, WriteFailure& failure) override;
+  // That access list, as a security descriptor string.
+  static const wchar_t* const kAdministratorsOnlyAccess;
+  std::unique_ptr<OutputFile> CreateNewFile(const std::string& path, WriteFailure& failure) override;
+  std::unique_ptr<HeldFile> HoldPlainFile(const std::string& path) override;
+  bool IsPlain(const std::string& path) override;
+  bool ReplaceByRename(const std::string& from, const std::string& to) override;
+
   // What a last-error code of a failed create or write means for the writes that follow.
   // `creatingNew`: the name was not there, so a refusal is the folder's.
   static WriteFailure Classify(unsigned long error, bool creatingNew);

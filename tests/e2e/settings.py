@@ -12,7 +12,8 @@ import game
 import harness
 
 UNINSTALL_KEY = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Quillfen"
-LOG_NAME = "Quillfen-setup.log"
+# Each run's own log in %TEMP%: Quillfen-setup-YYYYMMDD-HHMMSS.log, then -2, -3... for the same second.
+LOG_NAME = re.compile(r"^Quillfen-setup-(\d{8})-(\d{6})(?:-(\d+))?\.log$")
 
 
 def uninstall_entry(prefix):
@@ -48,10 +49,23 @@ def temp_folder(prefix):
     return out.strip().splitlines()[-1].strip()
 
 
+def log_files(prefix):
+    """The runs' logs in the user's temporary folder (Unix paths), oldest first."""
+    folder = game.unix_path(prefix, temp_folder(prefix))
+    found = []
+    for path in folder.iterdir() if folder.is_dir() else []:
+        m = LOG_NAME.match(path.name)
+        if m and path.is_file() and not path.is_symlink():
+            found.append(((m.group(1), m.group(2), int(m.group(3) or 1)), path))
+    return [path for _, path in sorted(found)]
+
+
 def log_lines(prefix):
-    """The lines of the run's log in the user's temporary folder; [] when there is none."""
-    path = game.unix_path(prefix, str(PureWindowsPath(temp_folder(prefix)) / LOG_NAME))
-    return path.read_bytes().decode("utf-8").splitlines() if path.exists() else []
+    """The lines of every run's log in the user's temporary folder, run after run; [] when there is none."""
+    lines = []
+    for path in log_files(prefix):
+        lines += path.read_bytes().decode("utf-8").splitlines()
+    return lines
 
 
 def setup_windows():

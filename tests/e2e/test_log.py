@@ -1,4 +1,5 @@
-"""The run's log (Quillfen-setup.log in the user's temporary folder): after an install that
+"""The run's log (a new file of its own in the user's temporary folder, Quillfen-setup-<date>-<time>.log):
+after an install that
 cannot find its archive it holds, line by line and each with its time, the start with the
 version and command line, the look chosen, the install's steps with their folders, every message
 the user saw, and the end with the exit code."""

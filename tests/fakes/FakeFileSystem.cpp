@@ -10,6 +10,8 @@
 namespace qf {
 
 struct FakeFileSystem::FileData {
+  std::uint64_t id = 0;  // what Id() tells; 0 for a file AddFile made (numbered when first asked)
+  int names = 1;
   std::vector<std::uint8_t> bytes;
   int readers = 0;
   int writers = 0;
@@ -129,6 +131,10 @@ class FakeOutputFile : public OutputFile {
     Release();
   }
   WriteFailure Failure() const override { return failure_; }
+  std::optional<FileId> Id() const override {
+    if (data_->id == 0) return std::nullopt;  // only CreateNewFile's files tell
+    return FileId{1, data_->id};
+  }
   bool Write(const void* data, std::size_t count) override {
     const std::lock_guard<std::recursive_mutex> lock(files_.mutex_);
     if (closed_ || data_->failWrites) {
@@ -197,6 +203,16 @@ const char* FakeFileSystem::OpName(Op op) {
       return "Rename";
     case Op::kInUse:
       return "InUse";
+    case Op::kMakeNewFolder:
+      return "MakeNewFolder";
+    case Op::kCreateNewFile:
+      return "CreateNewFile";
+    case Op::kHoldPlainFile:
+      return "HoldPlainFile";
+    case Op::kIsPlain:
+      return "IsPlain";
+    case Op::kReplaceByRename:
+      return "ReplaceByRename";
   }
   return "?";
 }
@@ -724,6 +740,156 @@ std::vector<std::string> FakeFileSystem::PathsOf(Op op) const {
     if (call.op == op) paths.push_back(call.path);
   }
   return paths;
+}
+
+// --- The calls for folders other programs may write.
+
+class FakeHeldFile : public HeldFile {
+ public:
+  FakeHeldFile(std::unique_ptr<InputFile> input, FileId id) : input_(std::move(input)), id_(id) {}
+  std::uint64_t Size() const override { return input_->Size(); }
+  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override {
+    return input_->ReadAt(offset, buffer, count);
+  }
+  FileId Id() const override { return id_; }
+
+ private:
+  std::unique_ptr<InputFile> input_;
+  FileId id_;
+};
+
+bool FakeFileSystem::ThroughLink(const Resolved& resolved) const {
+  const auto drive = drives_.find(Lower(resolved.drive));
+  if (drive == drives_.end()) return false;
+  const Node* node = drive->second.get();
+  for (std::size_t i = 0; i + 1 < resolved.parts.size(); ++i) {
+    const auto child = node->children.find(Lower(resolved.parts[i]));
+    if (child == node->children.end()) return false;
+    node = child->second.get();
+    if ((node->attributes & kAttrReparsePoint) != 0) return true;
+  }
+  return false;
+}
+
+bool FakeFileSystem::MakeNewFolder(const std::string& path, NewFolderAccess access, WriteFailure& failure) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const auto resolved = Resolve(path);
+  Node* parent = resolved ? FindParent(*resolved) : nullptr;
+  if (parent == nullptr || Find(*resolved) != nullptr || ThroughLink(*resolved) ||
+      !ValidName(resolved->parts.back()) || Refused(Op::kMakeNewFolder, resolved)) {
+    failure = Refused(Op::kMakeNewFolder, resolved) ? refusals_.at({Op::kMakeNewFolder, Key(*resolved)})
+                                                    : WriteFailure::kThisFile;
+    return Log(Op::kMakeNewFolder, path, false);
+  }
+  auto node = std::make_unique<Node>();
+  node->name = resolved->parts.back();
+  node->attributes = kAttrDirectory;
+  parent->children[Lower(node->name)] = std::move(node);
+  access_[Key(*resolved)] = access;
+  return Log(Op::kMakeNewFolder, path, true);
+}
+
+std::unique_ptr<OutputFile> FakeFileSystem::CreateNewFile(const std::string& path, WriteFailure& failure) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const auto resolved = Resolve(path);
+  Node* parent = resolved ? FindParent(*resolved) : nullptr;
+  if (parent == nullptr || Find(*resolved) != nullptr || ThroughLink(*resolved) ||
+      !ValidName(resolved->parts.back()) || Refused(Op::kCreateNewFile, resolved)) {
+    failure = Refused(Op::kCreateNewFile, resolved) ? refusals_.at({Op::kCreateNewFile, Key(*resolved)})
+                                                    : WriteFailure::kThisFile;
+    Log(Op::kCreateNewFile, path, false);
+    return nullptr;
+  }
+  auto made = std::make_unique<Node>();
+  made->name = resolved->parts.back();
+  made->attributes = kAttrArchive;
+  made->file = std::make_shared<FileData>();
+  made->file->id = nextFileId_++;
+  made->file->failWrites = failingWrites_.count(Key(*resolved)) != 0;
+  auto data = made->file;
+  parent->children[Lower(made->name)] = std::move(made);
+  Log(Op::kCreateNewFile, path, true);
+  return std::make_unique<FakeOutputFile>(*this, path, std::move(data), openFiles_);
+}
+
+std::unique_ptr<HeldFile> FakeFileSystem::HoldPlainFile(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const auto resolved = Resolve(path);
+  Node* node = resolved ? Find(*resolved) : nullptr;
+  if (node == nullptr || node->IsFolder() || ThroughLink(*resolved) ||
+      (node->attributes & kAttrReparsePoint) != 0 || node->file->names != 1 || node->file->writers > 0 ||
+      Refused(Op::kHoldPlainFile, resolved)) {
+    Log(Op::kHoldPlainFile, path, false);
+    return nullptr;
+  }
+  if (node->file->id == 0) node->file->id = nextFileId_++;
+  Log(Op::kHoldPlainFile, path, true);
+  return std::make_unique<FakeHeldFile>(std::make_unique<FakeInputFile>(*this, node->file, openFiles_),
+                                        FileId{1, node->file->id});
+}
+
+bool FakeFileSystem::IsPlain(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const auto resolved = Resolve(path);
+  const Node* node = resolved ? Find(*resolved) : nullptr;
+  const bool plain = node != nullptr && !ThroughLink(*resolved) &&
+                     (node->attributes & kAttrReparsePoint) == 0 &&
+                     (node->IsFolder() || node->file->names == 1) && !Refused(Op::kIsPlain, resolved);
+  return Log(Op::kIsPlain, path, plain);
+}
+
+bool FakeFileSystem::ReplaceByRename(const std::string& from, const std::string& to) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const auto source = Resolve(from);
+  const auto target = Resolve(to);
+  Node* node = source ? Find(*source) : nullptr;
+  Node* parent = source ? FindParent(*source) : nullptr;
+  Node* targetParent = target ? FindParent(*target) : nullptr;
+  const Node* there = target ? Find(*target) : nullptr;
+  const auto call = [&](bool ok) { return Log(Op::kReplaceByRename, from + " -> " + to, ok); };
+  if (node == nullptr || parent == nullptr || parent != targetParent || node->IsFolder() ||
+      (node->attributes & kAttrReparsePoint) != 0 || node->file->names != 1 || ThroughLink(*source) ||
+      node->file->readers > 0 || node->file->writers > 0 || Refused(Op::kReplaceByRename, target) ||
+      (there != nullptr && there->IsFolder() && (there->attributes & kAttrReparsePoint) == 0)) {
+    return call(false);
+  }
+  auto moved = std::move(parent->children.at(Lower(source->parts.back())));
+  parent->children.erase(Lower(source->parts.back()));
+  if (there != nullptr && there->file) --there->file->names;  // the name goes, not the file it named
+  moved->name = target->parts.back();
+  parent->children[Lower(moved->name)] = std::move(moved);
+  return call(true);
+}
+
+bool FakeFileSystem::AddHardLink(const std::string& existing, const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  Node* node = Find(existing);
+  const auto resolved = Resolve(path);
+  if (node == nullptr || node->IsFolder() || !resolved || resolved->parts.empty()) return false;
+  Node* parent = Ensure(*resolved, resolved->parts.size() - 1);
+  auto link = std::make_unique<Node>();
+  link->name = resolved->parts.back();
+  link->attributes = node->attributes;
+  link->file = node->file;
+  ++node->file->names;
+  parent->children[Lower(link->name)] = std::move(link);
+  return true;
+}
+
+std::optional<FileSystem::NewFolderAccess> FakeFileSystem::AccessOf(const std::string& path) const {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const auto resolved = Resolve(path);
+  if (!resolved || Find(*resolved) == nullptr) return std::nullopt;
+  const auto found = access_.find(Key(*resolved));
+  if (found == access_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<FileId> FakeFileSystem::IdOf(const std::string& path) const {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const Node* node = Find(path);
+  if (node == nullptr || node->IsFolder() || node->file->id == 0) return std::nullopt;
+  return FileId{1, node->file->id};
 }
 
 }  // namespace qf

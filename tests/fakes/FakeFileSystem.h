@@ -55,6 +55,11 @@ class FakeFileSystem : public FileSystem {
     kTempFolder,
     kRename,
     kInUse,
+    kMakeNewFolder,
+    kCreateNewFile,
+    kHoldPlainFile,
+    kIsPlain,
+    kReplaceByRename,
   };
   static const char* OpName(Op op);
 
@@ -92,6 +97,15 @@ class FakeFileSystem : public FileSystem {
   // or parent of `to`, another drive, a held file in `from`'s tree, or the current folder in it.
   bool Rename(const std::string& from, const std::string& to) override;
   bool InUse(const std::string& path) override;  // a file that Hold marked
+  // The calls for folders other programs may write: a name that is there in
+  // any form is refused, and so is a path through a folder marked as a reparse point; a file
+  // marked so is a link, and a file with more than one name (AddHardLink) is not plain either. A
+  // held file cannot be removed or written, as a file open for reading.
+  bool MakeNewFolder(const std::string& path, NewFolderAccess access, WriteFailure& failure) override;
+  std::unique_ptr<OutputFile> CreateNewFile(const std::string& path, WriteFailure& failure) override;
+  std::unique_ptr<HeldFile> HoldPlainFile(const std::string& path) override;
+  bool IsPlain(const std::string& path) override;
+  bool ReplaceByRename(const std::string& from, const std::string& to) override;
 
   // --- Building and inspecting the tree: not logged, never refused.
   void AddDrive(const std::string& drive);  // "D:"
@@ -103,6 +117,12 @@ class FakeFileSystem : public FileSystem {
   // False when nothing is there. The directory bit of a folder is kept whatever is given.
   bool SetAttributes(const std::string& path, std::uint32_t attributes);
   void SetTempFolder(const std::string& folder) { tempFolder_ = folder; }
+  // A second name for the file at `existing` (both then count two names); false when it is no file.
+  bool AddHardLink(const std::string& existing, const std::string& path);
+  // The access MakeNewFolder gave the folder; nothing for a folder it did not make.
+  std::optional<NewFolderAccess> AccessOf(const std::string& path) const;
+  // Which file is at the path (what HoldPlainFile and a written file's Id() tell); nothing when none.
+  std::optional<FileId> IdOf(const std::string& path) const;
   bool Exists(const std::string& path) const;
   bool IsFolder(const std::string& path) const;
   bool IsFile(const std::string& path) const;
@@ -148,6 +168,7 @@ class FakeFileSystem : public FileSystem {
  private:
   friend class FakeOutputFile;
   friend class FakeInputFile;
+  friend class FakeHeldFile;
   void LogClose(const std::string& path, bool ok);
   // How many of `count` bytes the drive takes now (all of them unless it is filling up).
   std::size_t TakeSpace(std::size_t count);
@@ -158,6 +179,8 @@ class FakeFileSystem : public FileSystem {
     std::vector<std::string> parts;  // names below the drive, as passed
   };
   std::optional<Resolved> Resolve(const std::string& path) const;
+  // A folder marked as a reparse point lies on the way to the path (the path itself not counted).
+  bool ThroughLink(const Resolved& resolved) const;
   std::string Key(const Resolved& resolved) const;
   Node* Find(const Resolved& resolved) const;
   Node* Find(const std::string& path) const;
@@ -178,6 +201,8 @@ class FakeFileSystem : public FileSystem {
   std::string tempFolder_ = "C:\\users\\ana\\AppData\\Local\\Temp\\";
   std::set<std::string> failingWrites_;
   std::map<std::string, std::optional<std::uint64_t>> freeSpace_;  // by lower-case "c:"
+  std::map<std::string, NewFolderAccess> access_;                  // by Key()
+  std::uint64_t nextFileId_ = 1;
   std::vector<Call> calls_;
   std::shared_ptr<int> openListings_ = std::make_shared<int>(0);
   std::shared_ptr<int> openFiles_ = std::make_shared<int>(0);

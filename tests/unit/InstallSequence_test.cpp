@@ -102,7 +102,10 @@ TEST_F(InstallTest, AFreshInstallUnpacksTheGameMakesTheShortcutsAndRecordsIt) {
 TEST_F(InstallTest, TheFiveShortcutsInOrder) {
   ClickInstall();
   using Kind = FakeShellLinks::Kind;
-  struct Expected { Kind kind; std::string file, path, folder, description, url; };
+  struct Expected {
+    Kind kind;
+    std::string file, path, folder, description, url;
+  };
   const std::string game = kInstallFolder + "\\quillfen.exe";
   const Expected expected[] = {
       {Kind::kShellLink, kMenuFolder + "\\Jugar.lnk", game, kInstallFolder, "Jugar Quillfen", ""},
@@ -176,7 +179,9 @@ TEST_F(InstallTest, FolderStepsInOrder) {
   const std::string tempFolder = made[1];
   EXPECT_EQ(staging.rfind(kTarnwickFolder + "\\~Quillfen-new-", 0), 0u) << staging;
   EXPECT_EQ(tempFolder.rfind(kTempRoot + "\\Quillfen-", 0), 0u) << tempFolder;
-  EXPECT_EQ(made.back(), kMenuFolder);
+  // The menu's folders under the user's Programs are made new, as another program could prepare them.
+  EXPECT_EQ(files.PathsOf(Op::kMakeNewFolder),
+            (Names{kMenuFolder.substr(0, kMenuFolder.rfind('\\')), kMenuFolder}));
   // The game is unpacked into the staging folder; only then the earlier folder moves aside, the
   // staging folder takes its name, and the earlier one goes.
   EXPECT_EQ(files.PathsOf(Op::kSetCurrentFolder), (Names{staging, "C:\\dist"}));
@@ -224,6 +229,37 @@ TEST_F(InstallTest, AShortcutThatFailsIsToldAndTheOthersAreStillMade) {
                                 "No se ha podido crear el acceso directo a www.quillfen.example"}));
   EXPECT_EQ(links.saved.size(), 3u);
   EXPECT_EQ(registry.Dword(kGameKey, "Installed"), 1u);
+}
+
+// Another program may have put a link or junction in the user's Programs where the menu's folders
+// go: no link is saved through it; the menu's shortcuts are told as failed, the desktop's is made.
+TEST(InstallUserFolders, AMenuFolderThatIsALinkGetsNoShortcutsAndTheInstallGoesOn) {
+  const std::string tarnwick = kMenuFolder.substr(0, kMenuFolder.rfind('\\'));
+  const std::string outside = "C:\\Windows\\System32";
+  struct Case {
+    const char* name;
+    std::function<void(FakeFileSystem&)> prepare;
+  };
+  const Case cases[] = {
+      {"Tarnwick a junction",
+       [&](FakeFileSystem& f) { f.AddFolder(tarnwick, kAttrDirectory | kAttrReparsePoint); }},
+      {"Quillfen a junction",
+       [&](FakeFileSystem& f) { f.AddFolder(kMenuFolder, kAttrDirectory | kAttrReparsePoint); }},
+      {"Quillfen a file", [&](FakeFileSystem& f) { f.AddFile(kMenuFolder, "x"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshSystem system;
+    c.prepare(system.files);
+    system.ClickInstall();
+    EXPECT_EQ(system.ui.messages, (Names{"No se ha podido crear el acceso directo al Juego",
+                                         "No se ha podido crear el acceso directo a la Ayuda",
+                                         "No se ha podido crear el acceso directo a www.tarnwick.example",
+                                         "No se ha podido crear el acceso directo a www.quillfen.example"}));
+    ASSERT_EQ(system.links.saved.size(), 1u);
+    EXPECT_EQ(system.links.saved[0].file, kDesktop + "\\Quillfen.lnk");
+    EXPECT_EQ(system.registry.Dword(kGameKey, "Installed"), 1u);
+  }
 }
 
 TEST_F(InstallTest, AnExpandedProgramFilesPathIsUsed) {
@@ -552,7 +588,8 @@ TEST_F(InstallTest, AClickQueuedWhileBusyRunsAtTheFinalPump) {
   form.Click(form.imgInstalar1);
   ASSERT_GE(reached.size(), 2u);
   EXPECT_EQ(reached.back(), "imgSalir1");
-  EXPECT_TRUE(std::all_of(reached.begin(), reached.end() - 1, [](const std::string& n) { return n == "CoolForm1"; }))
+  EXPECT_TRUE(
+      std::all_of(reached.begin(), reached.end() - 1, [](const std::string& n) { return n == "CoolForm1"; }))
       << "no live button while the archive is unpacked: " << ::testing::PrintToString(reached);
   EXPECT_EQ(host.closeCalls, 1);
   EXPECT_EQ(registry.OpenHandleCount(), 0);
@@ -576,7 +613,8 @@ TEST_F(InstallTest, KeysQueuedWhileBusyReachOnlyWhatIsLiveAtThePump) {
   ASSERT_EQ(form.Focused(), &form.imgInstalar1);
   form.KeyDown(Key::Enter);
   ASSERT_GE(reached.size(), 2u);
-  EXPECT_TRUE(std::all_of(reached.begin(), reached.end() - 1, [](const std::string& t) { return t == "----"; }))
+  EXPECT_TRUE(
+      std::all_of(reached.begin(), reached.end() - 1, [](const std::string& t) { return t == "----"; }))
       << "no key reaches anything while the archive is unpacked: " << ::testing::PrintToString(reached);
   EXPECT_EQ(reached.back(), "Esc reached Exit");
   EXPECT_EQ(registry.Dword(kGameKey, "Installed"), 1u);
@@ -610,9 +648,15 @@ TEST(InstallTempEntries, InstallLikeAnyOtherAndStay) {
   };
   const Case cases[] = {
       {"a Temp folder with a saved game and a sub-folder",
-       ZipBuilder().Add("quillfen.exe", "MZ").Add("Temp/partida.sav", "p1").Add("Temp/sub/x.txt", "x", true).Bytes(),
+       ZipBuilder()
+           .Add("quillfen.exe", "MZ")
+           .Add("Temp/partida.sav", "p1")
+           .Add("Temp/sub/x.txt", "x", true)
+           .Bytes(),
        {{"\\Temp\\partida.sav", "p1"}, {"\\Temp\\sub\\x.txt", "x"}}},
-      {"a file named temp", ZipBuilder().Add("quillfen.exe", "MZ").Add("temp", "t").Bytes(), {{"\\temp", "t"}}},
+      {"a file named temp",
+       ZipBuilder().Add("quillfen.exe", "MZ").Add("temp", "t").Bytes(),
+       {{"\\temp", "t"}}},
   };
   for (const Case& c : cases) {
     FreshSystem t;
@@ -620,7 +664,8 @@ TEST(InstallTempEntries, InstallLikeAnyOtherAndStay) {
     t.ClickInstall();
     EXPECT_EQ(t.ui.messages, Names{}) << c.name;
     for (const auto& [inside, content] : c.installed)
-      EXPECT_EQ(t.files.Content(kInstallFolder + inside), content) << c.name << ": " << inside << "\n" << t.files.Dump();
+      EXPECT_EQ(t.files.Content(kInstallFolder + inside), content) << c.name << ": " << inside << "\n"
+                                                                   << t.files.Dump();
     EXPECT_EQ(t.registry.Dword(kGameKey, "Installed"), 1u) << c.name;
     Names underTemp;
     for (const auto& p : t.files.Paths())

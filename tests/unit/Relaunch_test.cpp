@@ -73,9 +73,9 @@ TEST(RecordedGameFolder, IsTheRecordsPathOrNothing) {
 
 TEST(TemporaryCopy, OnlyTheCopyMadeForTheHandOverCountsAsOne) {
   const std::string temp = "C:\\users\\ana\\AppData\\Local\\Temp";
-  const std::string copy = TemporaryCopyFile(temp, 4242);
-  EXPECT_EQ(copy, temp + "\\Quillfen-setup-4242\\quillfen-setup.exe");
-  EXPECT_EQ(TemporaryCopyFile(temp + "\\", 7), temp + "\\Quillfen-setup-7\\quillfen-setup.exe");
+  EXPECT_EQ(TemporaryCopyFolderName(0x0123456789abcdefULL), "Quillfen-setup-0123456789abcdef");
+  EXPECT_EQ(TemporaryCopyFolderName(7), "Quillfen-setup-0000000000000007") << "always 16 digits";
+  const std::string copy = temp + "\\" + TemporaryCopyFolderName(0xfeedULL) + "\\quillfen-setup.exe";
 
   struct Case {
     const char* name;
@@ -85,15 +85,19 @@ TEST(TemporaryCopy, OnlyTheCopyMadeForTheHandOverCountsAsOne) {
   const Case cases[] = {
       {"the hand-over's copy", copy, true},
       {"the same in another case",
-       "c:\\USERS\\ana\\appdata\\local\\temp\\quillfen-SETUP-4242\\QUILLFEN-SETUP.EXE", true},
+       "c:\\USERS\\ana\\appdata\\local\\temp\\quillfen-SETUP-0123456789ABCDEF\\QUILLFEN-SETUP.EXE", true},
       {"the distribution folder", "C:\\Users\\ana\\Downloads\\quillfen-setup.exe", false},
       {"the game's folder", "C:\\Program Files\\Tarnwick\\Quillfen\\quillfen-setup.exe", false},
       {"straight in the temporary folder", temp + "\\quillfen-setup.exe", false},
       {"a folder of another name", temp + "\\descargas\\quillfen-setup.exe", false},
-      {"the prefix with no number", temp + "\\Quillfen-setup-\\quillfen-setup.exe", false},
-      {"the prefix with more than a number", temp + "\\Quillfen-setup-12x\\quillfen-setup.exe", false},
-      {"deeper in the temporary folder", temp + "\\a\\Quillfen-setup-1\\quillfen-setup.exe", false},
-      {"another program in such a folder", temp + "\\Quillfen-setup-1\\otro.exe", false},
+      {"the prefix with no digits", temp + "\\Quillfen-setup-\\quillfen-setup.exe", false},
+      {"the old name by process id", temp + "\\Quillfen-setup-4242\\quillfen-setup.exe", false},
+      {"one digit short", temp + "\\Quillfen-setup-0123456789abcde\\quillfen-setup.exe", false},
+      {"one digit more", temp + "\\Quillfen-setup-0123456789abcdef0\\quillfen-setup.exe", false},
+      {"not hexadecimal", temp + "\\Quillfen-setup-0123456789abcdeg\\quillfen-setup.exe", false},
+      {"deeper in the temporary folder", temp + "\\a\\Quillfen-setup-0123456789abcdef\\quillfen-setup.exe",
+       false},
+      {"another program in such a folder", temp + "\\Quillfen-setup-0123456789abcdef\\otro.exe", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsTemporaryCopy(c.exe, temp), c.temporary) << c.name;
   EXPECT_FALSE(IsTemporaryCopy(copy, "")) << "no temporary folder known";
