@@ -152,7 +152,7 @@ fi
 if wants e2e; then
   rm -rf "$QF_BUILD/e2e-artifacts"
   qf_on_exit 'for p in "$QF_WINE_DIR"/e2e/*/; do qf_stop_prefix "$p"; done'
-  run_layer e2e 30m env QF_DIST="$dist64" "$(command -v /usr/bin/python3 || command -v python3)" -u tests/e2e/run_e2e.py
+  run_layer e2e 45m env QF_DIST="$dist64" "$(command -v /usr/bin/python3 || command -v python3)" -u tests/e2e/run_e2e.py
 fi
 
 if wants wine32; then

@@ -116,7 +116,7 @@ class ScreenReaderFollowsTheInstallTest(GameTestCase):
     benchmark's kind is unpacked, for several seconds. The readings are kept in
     build/e2e-artifacts/accessible-tree/, with the rates at rest and while unpacking."""
 
-    GAME_MB = 300
+    GAME_MB = 1000  # a few seconds of unpacking on an idle machine too
 
     def watch(self, prefix, seconds):
         """Starts the probe's readings for at most `seconds`; gives a function that ends them and
