@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "fakes/NullUi.h"
+#include "platform/NullUi.h"
 #include "platform/FileSystem.h"
 #include "toolkit/TZipMaster.h"
 

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/NullUi.h"
 #include "platform/PathText.h"
 #include "setup/FolderTree.h"
 #include "setup/GameFolderGuard.h"
@@ -20,17 +21,6 @@ constexpr const char* kGameFolderName = "Quillfen";
 bool IsLink(std::uint32_t attributes) {
   return attributes != kInvalidAttributes && (attributes & kAttrReparsePoint) != 0;
 }
-
-// Leftovers go without a word: they are the installer's own, and what stays is tried next time.
-class QuietUi : public Ui {
- public:
-  void ShowErrorReport(const std::string&) override {}
-  void ProcessMessages() override {}
-  void Sleep(unsigned) override {}
-
- protected:
-  void ShowMessageBox(const std::string&, MessageKind) override {}
-};
 
 }  // namespace
 
@@ -139,7 +129,8 @@ Recovery RecoverInterruptedReplacement(FileSystem& files, const std::string& ins
     recovery.restored = true;
     aside.erase(aside.begin());
   }
-  QuietUi quiet;
+  // Leftovers go without a word: they are the installer's own, and what stays is tried next time.
+  NullUi quiet;
   for (const auto* group : {&staged, &aside}) {
     for (const std::string& folder : *group) {
       DeleteStagedFolder(files, quiet, folder);

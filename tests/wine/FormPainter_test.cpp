@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "fakes/NullUi.h"
+#include "platform/NullUi.h"
 #include "toolkit/TForm.h"
 #include "win32/Gdi.h"
 #include "wine/Canvas.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "ResourceIds.h"
-#include "fakes/NullUi.h"
+#include "platform/NullUi.h"
 #include "platform/RegionData.h"
 #include "toolkit/TForm.h"
 #include "win32/PackedPicture.h"

@@ -1,6 +1,7 @@
 #pragma once
 // A user interface that shows nothing and lets nothing run, for a form or component that needs
-// one when what it would show does not matter (FakeUi remembers what was shown).
+// one when what it would show does not matter: the clean-up of a killed run's leftovers, and the
+// tests (FakeUi remembers what was shown).
 
 #include <string>
 
