@@ -25,8 +25,10 @@ qf_display_reachable || qf_start_xvfb
 
 # The end-to-end tests run here (run_e2e.py -k patterns): one of each kind of thing the 32-bit
 # build does differently (where it installs, the views it reads and writes, its window and dialogs),
-# chosen to fit the time.
-e2e_patterns=(${QF_WINE32_E2E:-test_start test_install test_uninstall test_failures test_settings_apps})
+# chosen to fit the time. The close-while-busy test stays with the x86_64 layer: it must act while a
+# slowed extraction runs, and under the emulator the probe's turns can outlast it.
+e2e_patterns=(${QF_WINE32_E2E:-test_start test_install test_uninstall test_failures.KilledRunTest
+  test_failures.ReinstallWithoutArchiveTest test_failures.SmallDriveTest test_settings_apps})
 
 passed=0 failed=0
 count() {  # count PART EXIT_CODE PASSED FAILED
