@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace qf {
 
@@ -74,10 +75,19 @@ class OutputFile {
 };
 
 // A plain file held open for reading: while it is held no other program can write, delete or
-// rename it.
+// rename it. It reads through the open file an adapter hands it, and knows which file that is.
 class HeldFile : public InputFile {
  public:
-  [[nodiscard]] virtual FileId Id() const = 0;
+  HeldFile(std::unique_ptr<InputFile> input, FileId id) : input_(std::move(input)), id_(id) {}
+  std::uint64_t Size() const override { return input_->Size(); }
+  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override {
+    return input_->ReadAt(offset, buffer, count);
+  }
+  [[nodiscard]] FileId Id() const { return id_; }
+
+ private:
+  std::unique_ptr<InputFile> input_;
+  FileId id_;
 };
 
 // True for the attributes of something that exists and is a folder.

@@ -29,20 +29,6 @@ bool ParentIsLink(const std::wstring& path) {
   return slash != std::wstring::npos && slash > 0 && NameIsLink(path.substr(0, slash));
 }
 
-class Win32HeldFile : public HeldFile {
- public:
-  Win32HeldFile(std::unique_ptr<InputFile> input, FileId id) : input_(std::move(input)), id_(id) {}
-  std::uint64_t Size() const override { return input_->Size(); }
-  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override {
-    return input_->ReadAt(offset, buffer, count);
-  }
-  FileId Id() const override { return id_; }
-
- private:
-  std::unique_ptr<InputFile> input_;
-  FileId id_;
-};
-
 }  // namespace
 
 // Protected (no inheritance from the user's folder): Administrators and SYSTEM may do anything,
@@ -133,7 +119,7 @@ std::unique_ptr<HeldFile> Win32FileSystem::HoldPlainFile(const std::string& path
   const FileId id = IdOf(*information);
   const std::uint64_t size =
       (static_cast<std::uint64_t>(information->nFileSizeHigh) << 32) | information->nFileSizeLow;
-  return std::make_unique<Win32HeldFile>(MakeWin32InputFile(std::move(file), size), id);
+  return std::make_unique<HeldFile>(MakeWin32InputFile(std::move(file), size), id);
 }
 
 bool Win32FileSystem::IsPlain(const std::string& path) {

@@ -744,20 +744,6 @@ std::vector<std::string> FakeFileSystem::PathsOf(Op op) const {
 
 // --- The calls for folders other programs may write.
 
-class FakeHeldFile : public HeldFile {
- public:
-  FakeHeldFile(std::unique_ptr<InputFile> input, FileId id) : input_(std::move(input)), id_(id) {}
-  std::uint64_t Size() const override { return input_->Size(); }
-  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override {
-    return input_->ReadAt(offset, buffer, count);
-  }
-  FileId Id() const override { return id_; }
-
- private:
-  std::unique_ptr<InputFile> input_;
-  FileId id_;
-};
-
 bool FakeFileSystem::ThroughLink(const Resolved& resolved) const {
   const auto drive = drives_.find(Lower(resolved.drive));
   if (drive == drives_.end()) return false;
@@ -824,7 +810,7 @@ std::unique_ptr<HeldFile> FakeFileSystem::HoldPlainFile(const std::string& path)
   }
   if (node->file->id == 0) node->file->id = nextFileId_++;
   Log(Op::kHoldPlainFile, path, true);
-  return std::make_unique<FakeHeldFile>(std::make_unique<FakeInputFile>(*this, node->file, openFiles_),
+  return std::make_unique<HeldFile>(std::make_unique<FakeInputFile>(*this, node->file, openFiles_),
                                         FileId{1, node->file->id});
 }
 
