@@ -9,12 +9,8 @@ std::vector<Shortcut> GameShortcuts(const std::string& installFolder, const std:
                                     const std::string& desktopFolder) {
   const std::string game = installFolder + "\\quillfen.exe";
   const auto site = [&menuFolder](const char* host, const char* url) {
-    return Shortcut{ShortcutPlace::kMenu,
-                    menuFolder + "\\visitar " + host + ".lnk",
-                    url,
-                    "",
-                    std::string("Visitar ") + host,
-                    texts::kShortcutSiteFailed + std::string(host)};
+    return Shortcut{ShortcutPlace::kMenu,           menuFolder + "\\visitar " + host + ".lnk",     url, "",
+                    std::string("Visitar ") + host, texts::kShortcutSiteFailed + std::string(host)};
   };
   return {
       {ShortcutPlace::kMenu, menuFolder + "\\Jugar.lnk", game, installFolder, "Jugar Quillfen",

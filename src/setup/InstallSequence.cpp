@@ -130,7 +130,8 @@ bool TForm1::SwapInGame(const std::string& stagingFolder, const std::string& ins
   return true;
 }
 
-bool TForm1::UnpackGame(const std::string& archive, const std::string& folder, const std::string& tempFolder) {
+bool TForm1::UnpackGame(const std::string& archive, const std::string& folder,
+                        const std::string& tempFolder) {
   SetStageText(texts::kInstallingGame);
   platform_.log.Write(logtexts::Extracting(archive, folder));
   const std::uint64_t extractionStart = platform_.clock.Milliseconds();
@@ -165,7 +166,8 @@ void TForm1::MakeShortcuts(const std::string& installFolder, const std::string& 
   platform_.log.Write(logtexts::MakingShortcuts(menuFolder, desktopFolder));
   // Under the user's Programs, where another program may have put a link to elsewhere: the
   // menu's links go only into folders that are plain, made by an install.
-  const bool menuReady = MakeUserFolderPath(platform_.files, FolderOf(FolderOf(menuFolder)), kMenuBelowPrograms);
+  const bool menuReady =
+      MakeUserFolderPath(platform_.files, FolderOf(FolderOf(menuFolder)), kMenuBelowPrograms);
   for (const Shortcut& shortcut : GameShortcuts(installFolder, menuFolder, desktopFolder)) {
     if ((shortcut.place == ShortcutPlace::kMenu && !menuReady) ||
         !CreateShortcut(platform_.links, shortcut.workingFolder, shortcut.target, shortcut.linkFile,

@@ -24,7 +24,8 @@ inline constexpr RegKey kRoot = kHkeyLocalMachine32;
 
 inline constexpr const char* kGameKey = "\\SOFTWARE\\Tarnwick\\Quillfen";
 inline constexpr const char* kMakerKey = "\\SOFTWARE\\Tarnwick";
-inline constexpr const char* kSettingsEntry = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillfen";
+inline constexpr const char* kSettingsEntry =
+    "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillfen";
 
 }  // namespace record
 

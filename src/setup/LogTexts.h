@@ -70,17 +70,19 @@ inline std::string Unfinished(const std::string& stagingFolder) {
 }
 inline std::string Swapped(const std::string& installFolder, const std::string& asideFolder) {
   return "Instalación: el juego nuevo ocupa " + Quoted(installFolder) +
-         (asideFolder.empty() ? std::string() : "; se borra la instalación anterior, apartada en " + Quoted(asideFolder));
+         (asideFolder.empty() ? std::string()
+                              : "; se borra la instalación anterior, apartada en " + Quoted(asideFolder));
 }
 inline std::string InUse(const std::string& folder, const std::string& heldFile) {
-  return "En uso: " + Quoted(folder) + (heldFile.empty() ? std::string(" no se deja renombrar")
-                                                         : " tiene abierto por otro programa " + Quoted(heldFile)) +
+  return "En uso: " + Quoted(folder) +
+         (heldFile.empty() ? std::string(" no se deja renombrar")
+                           : " tiene abierto por otro programa " + Quoted(heldFile)) +
          "; nada se ha borrado";
 }
 inline std::string Recovered(const std::string& installFolder, bool restored, int removed, int left) {
   return "Inicio: restos de una ejecución interrumpida junto a " + Quoted(installFolder) + ": " +
-         (restored ? "instalación anterior devuelta a su sitio, " : "") + std::to_string(removed) + " borrados, " +
-         std::to_string(left) + " quedan";
+         (restored ? "instalación anterior devuelta a su sitio, " : "") + std::to_string(removed) +
+         " borrados, " + std::to_string(left) + " quedan";
 }
 // Which archive the installer takes: the one it is bound to, or any.
 inline std::string ArchiveNotBound(const std::string& archive) {

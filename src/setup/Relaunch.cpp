@@ -33,7 +33,8 @@ bool IsTemporaryCopy(const std::string& exeFileName, const std::string& userTemp
   if (temp.empty() || FileNameOf(file) != kSetupCopyName || FolderOf(folder) != temp) return false;
   const std::string folderName = FileNameOf(folder);
   const std::string prefix = LowerAscii(kCopyFolderPrefix);
-  if (folderName.size() != prefix.size() + kCopyFolderDigits || folderName.compare(0, prefix.size(), prefix) != 0) {
+  if (folderName.size() != prefix.size() + kCopyFolderDigits ||
+      folderName.compare(0, prefix.size(), prefix) != 0) {
     return false;
   }
   return std::all_of(folderName.begin() + static_cast<std::ptrdiff_t>(prefix.size()), folderName.end(),

@@ -125,7 +125,8 @@ Recovery RecoverInterruptedReplacement(FileSystem& files, const std::string& ins
   if (staged.empty() && aside.empty()) return recovery;
 
   // Without an installation folder, the moved-aside one is the last whole game: it goes back.
-  if (!aside.empty() && files.Attributes(install) == kInvalidAttributes && files.Rename(aside.front(), install)) {
+  if (!aside.empty() && files.Attributes(install) == kInvalidAttributes &&
+      files.Rename(aside.front(), install)) {
     recovery.restored = true;
     aside.erase(aside.begin());
   }

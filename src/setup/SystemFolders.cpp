@@ -11,7 +11,8 @@ namespace qf {
 namespace {
 
 constexpr const char* kCurrentVersion = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
-constexpr const char* kShellFolders = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+constexpr const char* kShellFolders =
+    "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 // Opens `key` under `root` without creation and reads the named values in order, each expanded.
 std::vector<std::string> ReadExpanded(TRegistry& registry, Environment& environment, RegKey root,
@@ -28,7 +29,8 @@ std::vector<std::string> ReadExpanded(TRegistry& registry, Environment& environm
 
 InstallFolders ReadInstallFolders(TRegistry& registry, Environment& environment) {
   const std::string programFiles = ReadProgramFilesFolder(registry, environment);
-  const auto shell = ReadExpanded(registry, environment, kHkeyCurrentUser, kShellFolders, {"Programs", "Desktop"});
+  const auto shell =
+      ReadExpanded(registry, environment, kHkeyCurrentUser, kShellFolders, {"Programs", "Desktop"});
   return {programFiles, shell[0], shell[1]};
 }
 

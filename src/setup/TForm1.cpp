@@ -12,7 +12,8 @@ constexpr int kButtonLeft = 231, kButtonTop = 80;
 TForm1::TForm1(FormHost& host, Platform& platform)
     : TForm(host, platform.ui, kClientWidth, kClientHeight),
       CoolForm1(*this, "CoolForm1", {0, 0, kClientWidth, kClientHeight}),
-      imgInstalar1(*this, "imgInstalar1", PictureId::Instalar, {kButtonLeft, kButtonTop, 126, 30}, true, true),
+      imgInstalar1(*this, "imgInstalar1", PictureId::Instalar, {kButtonLeft, kButtonTop, 126, 30}, true,
+                   true),
       imgDesinstalar1(*this, "imgDesinstalar1", PictureId::Desinstalar, {216, 48, 148, 32}, false, true),
       imgSalir1(*this, "imgSalir1", PictureId::Salir, {304, 120, 50, 33}, true, true),
       ProgressBar1(*this, "ProgressBar1", {295, 244, 235, 13}, false),
@@ -37,7 +38,9 @@ TForm1::TForm1(FormHost& host, Platform& platform)
   ProgressBar1.accessibleName = texts::kGaugeName;
   accessiblePressAction = texts::kPressAction;
   ZipMaster1.OnProgress = [this](TZipMaster& sender, ProgressType type, const std::string& filename,
-                                 std::int64_t fileSize) { ZipMaster1Progress(sender, type, filename, fileSize); };
+                                 std::int64_t fileSize) {
+    ZipMaster1Progress(sender, type, filename, fileSize);
+  };
   ZipMaster1.OnMessage = [this](TZipMaster& sender, std::int32_t errCode, const std::string& message) {
     ZipMaster1Message(sender, errCode, message);
   };

@@ -61,7 +61,8 @@ AccessibleForm::AccessibleForm(HWND window, FormView& form, const int& dpi)
     : window_(window), form_(&form), dpi_(&dpi) {
   // Taken only on success: a failed call's out-pointer is not trusted to be null.
   IAccessible* standard = nullptr;
-  if (SUCCEEDED(CreateStdAccessible(window, OBJID_CLIENT, __uuidof(IAccessible), reinterpret_cast<void**>(&standard))))
+  if (SUCCEEDED(CreateStdAccessible(window, OBJID_CLIENT, __uuidof(IAccessible),
+                                    reinterpret_cast<void**>(&standard))))
     standard_ = ComPtr<IAccessible>(standard);
 }
 
@@ -242,7 +243,8 @@ HRESULT AccessibleForm::get_accDefaultAction(VARIANT child, BSTR* action) {
   *action = nullptr;
   const Target target = Look(child);
   if (FAILED(target.status)) return target.status;
-  return !target.self && !target.element.action.empty() ? Text(Widen(target.element.action), action) : S_FALSE;
+  return !target.self && !target.element.action.empty() ? Text(Widen(target.element.action), action)
+                                                        : S_FALSE;
 }
 
 HRESULT AccessibleForm::accSelect(long flags, VARIANT child) {

@@ -13,7 +13,8 @@ constexpr std::uint32_t kMaxDibBytes = 64u << 20;
 
 gdi::Bitmap DecodePackedPicture(const std::uint8_t* data, std::size_t size) {
   if (!data || size <= 4 || size - 4 > 0xFFFFFFFFu) return {};
-  const std::uint32_t length = data[0] | data[1] << 8 | data[2] << 16 | static_cast<std::uint32_t>(data[3]) << 24;
+  const std::uint32_t length =
+      data[0] | data[1] << 8 | data[2] << 16 | static_cast<std::uint32_t>(data[3]) << 24;
   if (length < sizeof(BITMAPINFOHEADER) || length > kMaxDibBytes) return {};
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) return {};
@@ -31,8 +32,8 @@ gdi::Bitmap DecodePackedPicture(const std::uint8_t* data, std::size_t size) {
   const int headerResult = inflate(&stream, Z_SYNC_FLUSH);
   if ((headerResult != Z_OK && headerResult != Z_STREAM_END) || stream.avail_out != 0) return {};
   if (header.biSize != sizeof header || header.biPlanes != 1 || header.biBitCount != 24 ||
-      header.biCompression != BI_RGB || header.biWidth <= 0 || header.biWidth > 0x4000 || header.biHeight == 0 ||
-      header.biHeight > 0x4000 || header.biHeight < -0x4000)
+      header.biCompression != BI_RGB || header.biWidth <= 0 || header.biWidth > 0x4000 ||
+      header.biHeight == 0 || header.biHeight > 0x4000 || header.biHeight < -0x4000)
     return {};
   const std::size_t stride = (static_cast<std::size_t>(header.biWidth) * 3 + 3) & ~std::size_t{3};
   const std::size_t rows = header.biHeight < 0 ? -header.biHeight : header.biHeight;

@@ -67,7 +67,8 @@ HWND Win32Ui::ComWindow() {
   if (now - comWindowLooked_ < kComWindowLookIntervalMs) return nullptr;
   comWindowLooked_ = now;
   const DWORD thread = GetCurrentThreadId();
-  for (HWND found = nullptr; (found = FindWindowExW(HWND_MESSAGE, found, L"OleMainThreadWndClass", nullptr));) {
+  for (HWND found = nullptr;
+       (found = FindWindowExW(HWND_MESSAGE, found, L"OleMainThreadWndClass", nullptr));) {
     if (GetWindowThreadProcessId(found, nullptr) == thread) return comWindow_ = found;
   }
   return nullptr;

@@ -811,7 +811,7 @@ std::unique_ptr<HeldFile> FakeFileSystem::HoldPlainFile(const std::string& path)
   if (node->file->id == 0) node->file->id = nextFileId_++;
   Log(Op::kHoldPlainFile, path, true);
   return std::make_unique<HeldFile>(std::make_unique<FakeInputFile>(*this, node->file, openFiles_),
-                                        FileId{1, node->file->id});
+                                    FileId{1, node->file->id});
 }
 
 bool FakeFileSystem::IsPlain(const std::string& path) {

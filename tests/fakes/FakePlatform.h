@@ -4,8 +4,8 @@
 #include "fakes/FakeClock.h"
 #include "fakes/FakeEnvironment.h"
 #include "fakes/FakeFileSystem.h"
-#include "fakes/FakeHashApi.h"
 #include "fakes/FakeFormHost.h"
+#include "fakes/FakeHashApi.h"
 #include "fakes/FakeLog.h"
 #include "fakes/FakeRegistry.h"
 #include "fakes/FakeShellLinks.h"
@@ -27,8 +27,8 @@ struct FakePlatform {
   FakeLog log;
   FakeHashApi hashes;
   testing::FakeFormHost host;
-  Platform platform{registry, files, environment, links, ui, clock, taskbar, log, hashes,
-                    "C:\\dist\\quillfen-setup.exe"};
+  Platform platform{registry, files,   environment, links,  ui,
+                    clock,    taskbar, log,         hashes, "C:\\dist\\quillfen-setup.exe"};
 };
 
 // Reads the state of one element: "name visible|hidden enabled|disabled left,top WxH".

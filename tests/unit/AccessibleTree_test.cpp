@@ -1,9 +1,10 @@
 // The window as a screen reader sees it: the elements' roles, names, values and states in each
 // look, and the changes it is told of.
+#include "toolkit/AccessibleTree.h"
+
 #include <gtest/gtest.h>
 
 #include "fakes/FakePlatform.h"
-#include "toolkit/AccessibleTree.h"
 
 namespace qf {
 namespace {
@@ -13,7 +14,8 @@ using Names = std::vector<std::string>;
 // "<id> <role> "<name>" [value] states...": one line an element.
 std::string Line(const AccessibleElement& e) {
   static const char* const kRoles[] = {"button", "progress", "text"};
-  std::string line = std::to_string(e.childId) + " " + kRoles[static_cast<int>(e.role)] + " \"" + e.name + "\"";
+  std::string line =
+      std::to_string(e.childId) + " " + kRoles[static_cast<int>(e.role)] + " \"" + e.name + "\"";
   if (!e.value.empty()) line += " " + e.value;
   if (e.invisible) line += " invisible";
   if (e.unavailable) line += " unavailable";
@@ -40,13 +42,11 @@ TEST_F(AccessibleTreeTest, EachLookShowsItsButtonsGaugeAndLabels) {
     Names tree;
   };
   const Step steps[] = {
-      {"not installed", [](TForm1&) {},
-       {"1 button \"Instalar el juego\" focusable focused",
-        "2 button \"Desinstalar el juego\" invisible",
-        "3 button \"Salir\" focusable",
-        "4 progress \"Progreso de la instalación\" 0% invisible",
-        "5 button \"Instalar el juego\" invisible unavailable",
-        "6 button \"Salir\" invisible unavailable",
+      {"not installed",
+       [](TForm1&) {},
+       {"1 button \"Instalar el juego\" focusable focused", "2 button \"Desinstalar el juego\" invisible",
+        "3 button \"Salir\" focusable", "4 progress \"Progreso de la instalación\" 0% invisible",
+        "5 button \"Instalar el juego\" invisible unavailable", "6 button \"Salir\" invisible unavailable",
         "7 text \"Iniciando la instalación...\" invisible",
         "8 text \"Iniciando la instalación...\" invisible",
         "9 button \"Desinstalar el juego\" invisible unavailable"}},
@@ -60,34 +60,24 @@ TEST_F(AccessibleTreeTest, EachLookShowsItsButtonsGaugeAndLabels) {
          f.ProgressBar1.SetProgress(3701);
          f.SetInfoText("datos\\niveles\\nivel1.txt");
        },
-       {"1 button \"Instalar el juego\" invisible",
-        "2 button \"Desinstalar el juego\" invisible",
-        "3 button \"Salir\" invisible",
-        "4 progress \"Progreso de la instalación\" 37%",
+       {"1 button \"Instalar el juego\" invisible", "2 button \"Desinstalar el juego\" invisible",
+        "3 button \"Salir\" invisible", "4 progress \"Progreso de la instalación\" 37%",
         "5 button \"Instalar el juego\" unavailable",  // the greyed twins stand in
-        "6 button \"Salir\" unavailable",
-        "7 text \"datos\\niveles\\nivel1.txt\"",
-        "8 text \"Instalando el juego...\"",
+        "6 button \"Salir\" unavailable", "7 text \"datos\\niveles\\nivel1.txt\"",
+        "8 text \"Instalando el juego...\"", "9 button \"Desinstalar el juego\" invisible unavailable"}},
+      {"installed",
+       [](TForm1& f) { f.LeaveInstallBusyLook(); },
+       {"1 button \"Instalar el juego\" invisible", "2 button \"Desinstalar el juego\" focusable focused",
+        "3 button \"Salir\" focusable", "4 progress \"Progreso de la instalación\" 37% invisible",
+        "5 button \"Instalar el juego\" invisible unavailable", "6 button \"Salir\" invisible unavailable",
+        "7 text \"datos\\niveles\\nivel1.txt\" invisible", "8 text \"Instalando el juego...\" invisible",
         "9 button \"Desinstalar el juego\" invisible unavailable"}},
-      {"installed", [](TForm1& f) { f.LeaveInstallBusyLook(); },
-       {"1 button \"Instalar el juego\" invisible",
-        "2 button \"Desinstalar el juego\" focusable focused",
-        "3 button \"Salir\" focusable",
-        "4 progress \"Progreso de la instalación\" 37% invisible",
-        "5 button \"Instalar el juego\" invisible unavailable",
-        "6 button \"Salir\" invisible unavailable",
-        "7 text \"datos\\niveles\\nivel1.txt\" invisible",
-        "8 text \"Instalando el juego...\" invisible",
-        "9 button \"Desinstalar el juego\" invisible unavailable"}},
-      {"uninstalling", [](TForm1& f) { f.EnterUninstallBusyLook(); },
-       {"1 button \"Instalar el juego\" invisible",
-        "2 button \"Desinstalar el juego\" invisible",
-        "3 button \"Salir\" invisible",
-        "4 progress \"Progreso de la instalación\" 37% invisible",
-        "5 button \"Instalar el juego\" invisible unavailable",
-        "6 button \"Salir\" unavailable",
-        "7 text \"datos\\niveles\\nivel1.txt\" invisible",
-        "8 text \"Instalando el juego...\" invisible",
+      {"uninstalling",
+       [](TForm1& f) { f.EnterUninstallBusyLook(); },
+       {"1 button \"Instalar el juego\" invisible", "2 button \"Desinstalar el juego\" invisible",
+        "3 button \"Salir\" invisible", "4 progress \"Progreso de la instalación\" 37% invisible",
+        "5 button \"Instalar el juego\" invisible unavailable", "6 button \"Salir\" unavailable",
+        "7 text \"datos\\niveles\\nivel1.txt\" invisible", "8 text \"Instalando el juego...\" invisible",
         "9 button \"Desinstalar el juego\" unavailable"}},  // greyed, though enabled: it has no handler
   };
   for (const Step& s : steps) {
@@ -101,7 +91,10 @@ TEST_F(AccessibleTreeTest, EachLookShowsItsButtonsGaugeAndLabels) {
 }
 
 TEST_F(AccessibleTreeTest, ALabelIsNamedByTheTextItShows) {
-  struct Case { const char* caption; const char* name; };
+  struct Case {
+    const char* caption;
+    const char* name;
+  };
   const Case cases[] = {{"a&&b", "a&b"}, {"&Salir", "Salir"}, {"fin&", "fin&"}, {"", ""}};
   for (const Case& c : cases) {
     form.SetInfoText(c.caption);

@@ -54,7 +54,8 @@ TEST_F(ControlsTest, ClickRunsOnlyLiveElementsAndReportsEscapingErrors) {
   form.Click(button);
   button.OnClick = [] { throw std::runtime_error("Access denied"); };
   form.Click(button);
-  EXPECT_EQ(ui.errorReports, (std::vector<std::string>{"Failed to set data for 'Installed'", "Access denied."}));
+  EXPECT_EQ(ui.errorReports,
+            (std::vector<std::string>{"Failed to set data for 'Installed'", "Access denied."}));
 }
 
 TEST_F(ControlsTest, GaugePercentageAndClamping) {
@@ -162,10 +163,16 @@ TEST_F(ControlsTest, TabMovesRoundTheLiveButtonsInStackingOrder) {
   EXPECT_EQ(NamesOf(form.TabOrder()), (std::vector<std::string>{"first", "last"}))
       << "no handler or disabled: no tab stop";
   ASSERT_NE(form.Focused(), nullptr);
-  struct Step { Key key; bool shift; const char* focused; };
+  struct Step {
+    Key key;
+    bool shift;
+    const char* focused;
+  };
   const Step steps[] = {
-      {Key::Tab, false, "last"}, {Key::Tab, false, "first"},  // round again
-      {Key::Tab, true, "last"},  {Key::Tab, true, "first"},
+      {Key::Tab, false, "last"},
+      {Key::Tab, false, "first"},  // round again
+      {Key::Tab, true, "last"},
+      {Key::Tab, true, "first"},
   };
   EXPECT_EQ(form.Focused()->Name(), "first") << "the first live button has the focus at start";
   for (const Step& s : steps) {
@@ -190,7 +197,13 @@ TEST_F(ControlsTest, FocusFollowsTheLiveButtonsAndComesBack) {
 }
 
 TEST_F(ControlsTest, EnterAndSpacePressTheFocusedButtonAndEscPressesTheCancelButton) {
-  struct Case { const char* name; Key key; bool lastShown; std::vector<std::string> clicked; bool handled; };
+  struct Case {
+    const char* name;
+    Key key;
+    bool lastShown;
+    std::vector<std::string> clicked;
+    bool handled;
+  };
   const Case cases[] = {
       {"Enter", Key::Enter, true, {"first"}, true},
       {"Space", Key::Space, true, {"first"}, true},
@@ -222,7 +235,11 @@ TEST_F(ControlsTest, KeysPressOnlyThroughClickSoNothingDeadIsReached) {
 }
 
 TEST_F(ControlsTest, FocusMarkShowsWhileFocusedOnceTheKeyboardIsUsedOrCuesAreOn) {
-  struct Case { const char* name; bool windowFocused, cuesAlways, keyUsed; bool shown; };
+  struct Case {
+    const char* name;
+    bool windowFocused, cuesAlways, keyUsed;
+    bool shown;
+  };
   const Case cases[] = {
       {"focused window, no key yet, cues off", true, false, false, false},
       {"focused window, a key used", true, false, true, true},

@@ -1,8 +1,12 @@
-#include <gtest/gtest.h>
 #include "toolkit/ErrorReport.h"
 
+#include <gtest/gtest.h>
+
 TEST(ErrorReportText, AddsAPeriodOnlyAfterCharactersThatSortAfterIt) {
-  struct Case { const char* message; const char* shown; };
+  struct Case {
+    const char* message;
+    const char* shown;
+  };
   const Case cases[] = {
       {"Failed to set data for 'Installed'", "Failed to set data for 'Installed'"},
       {"Access denied", "Access denied."},

@@ -32,7 +32,8 @@ TEST(InstallReport, TheLogFollowsEachStepWithItsFolders) {
       "Instalación: comienza, desde \"C:\\dist\"",
       "Instalación: carpetas del sistema: archivos de programa \"C:\\Juegos\", programas \"C:\\menu\", "
       "escritorio \"C:\\escritorio\"",
-      "Instalación: este instalador no lleva registro de su archivo; se instala \"C:\\dist\\quillfen.zip\" sin "
+      "Instalación: este instalador no lleva registro de su archivo; se instala \"C:\\dist\\quillfen.zip\" "
+      "sin "
       "comprobarlo",
       "Instalación: se sustituye la carpeta \"C:\\Juegos\\Tarnwick\\Quillfen\" entera: el juego se extrae en "
       "\"C:\\Juegos\\Tarnwick\\~Quillfen-new-…\" (temporal \"C:\\Temp\\Quillfen-…\")",

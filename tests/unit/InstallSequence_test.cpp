@@ -705,7 +705,8 @@ struct Reinstall : FreshSystem {
   void ExpectEarlierGameAsItWas(const std::string& name) {
     EXPECT_EQ(files.Paths(), filesBefore) << name << "\n" << files.Dump();
     EXPECT_EQ(files.Content(kInstallFolder + "\\quillfen.exe"), "MZ old game") << name;
-    EXPECT_EQ(files.Content(kInstallFolder + "\\datos\\partidas\\partida1.sav"), std::string(100, 's')) << name;
+    EXPECT_EQ(files.Content(kInstallFolder + "\\datos\\partidas\\partida1.sav"), std::string(100, 's'))
+        << name;
   }
   std::vector<std::string> filesBefore;
   std::string recordBefore;
@@ -719,11 +720,13 @@ TEST(InstallOverAnEarlierOne, WhatKeepsTheSwapFromHappeningKeepsTheEarlierGame) 
   const Case cases[] = {
       {"a file of the earlier game held by another program",
        [](FakeFileSystem& f) { f.Hold(kInstallFolder + "\\datos\\partidas\\partida1.sav"); }},
-      {"the earlier folder refused a rename", [](FakeFileSystem& f) { f.Refuse(Op::kRename, kInstallFolder); }},
+      {"the earlier folder refused a rename",
+       [](FakeFileSystem& f) { f.Refuse(Op::kRename, kInstallFolder); }},
       {"the new folder refused a rename",
        [](FakeFileSystem& f) {
          f.beforeChange = [&f](Op op, const std::string& path) {
-           if (op == Op::kRename && path.find("~Quillfen-new-") != std::string::npos) f.Refuse(Op::kRename, path);
+           if (op == Op::kRename && path.find("~Quillfen-new-") != std::string::npos)
+             f.Refuse(Op::kRename, path);
          };
        }},
   };

@@ -11,7 +11,8 @@ namespace qf {
 namespace {
 
 const char* const kGameKey = "HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen";
-const char* const kEntry = "HKLM\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillfen";
+const char* const kEntry =
+    "HKLM\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillfen";
 
 TEST(InstallationRecord, TellsTheStateTheStartShowsAndTheFoldersTheUninstallDeletes) {
   struct Case {
@@ -28,13 +29,16 @@ TEST(InstallationRecord, TellsTheStateTheStartShowsAndTheFoldersTheUninstallDele
          r.RefuseOpen(kGameKey);
        },
        RecordState::kAbsent, false},
-      {"under way", [](FakeRegistry& r) { r.PutDword(kGameKey, "Installed", 0); }, RecordState::kUnderWay, true},
-      {"installed", [](FakeRegistry& r) { r.PutDword(kGameKey, "Installed", 1); }, RecordState::kInstalled, true},
-      {"any number but 0", [](FakeRegistry& r) { r.PutDword(kGameKey, "Installed", 2); }, RecordState::kInstalled,
+      {"under way", [](FakeRegistry& r) { r.PutDword(kGameKey, "Installed", 0); }, RecordState::kUnderWay,
        true},
-      {"Installed as text", [](FakeRegistry& r) { r.PutText(kGameKey, "Installed", "1"); }, RecordState::kDamaged,
+      {"installed", [](FakeRegistry& r) { r.PutDword(kGameKey, "Installed", 1); }, RecordState::kInstalled,
        true},
-      {"no Installed", [](FakeRegistry& r) { r.PutText(kGameKey, "Path", "C:\\J"); }, RecordState::kDamaged, true},
+      {"any number but 0", [](FakeRegistry& r) { r.PutDword(kGameKey, "Installed", 2); },
+       RecordState::kInstalled, true},
+      {"Installed as text", [](FakeRegistry& r) { r.PutText(kGameKey, "Installed", "1"); },
+       RecordState::kDamaged, true},
+      {"no Installed", [](FakeRegistry& r) { r.PutText(kGameKey, "Path", "C:\\J"); }, RecordState::kDamaged,
+       true},
   };
   for (const Case& c : cases) {
     FakeRegistry registry;
@@ -81,7 +85,8 @@ TEST(InstallationRecord, ForgettingSaysWhatWentTheEntryIncluded) {
     EXPECT_EQ(forgotten.settingsEntry, c.forgotten.settingsEntry) << c.name;
     EXPECT_EQ(registry.KeyExists(kGameKey), c.refuseGameKey) << c.name;
     EXPECT_FALSE(registry.KeyExists(kEntry)) << c.name;
-    EXPECT_TRUE(registry.KeyExists("HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick")) << c.name;  // the maker key stays
+    EXPECT_TRUE(registry.KeyExists("HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick"))
+        << c.name;  // the maker key stays
   }
 }
 

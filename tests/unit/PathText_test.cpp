@@ -93,7 +93,8 @@ TEST(PathText, TellsWhatLiesInAFolder) {
       {"", "C:\\x", false},
       {"C:\\x", "\\", false},  // a lone "\" compares as empty
   };
-  for (const Case& c : cases) EXPECT_EQ(IsAtOrBelow(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
+  for (const Case& c : cases)
+    EXPECT_EQ(IsAtOrBelow(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
 }
 
 TEST(PathText, MeasuresTheRootOfAnAbsolutePathOnly) {

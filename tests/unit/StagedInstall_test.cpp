@@ -151,19 +151,30 @@ TEST(SwapIn, PutsTheNewGameInPlaceOrLeavesEverythingAsItWas) {
     SwapOutcome outcome;
     Names after;  // before the earlier game, moved aside, is deleted; empty: not compared
   };
-  const Names untouched = {"Quillfen\\", "Quillfen\\datos\\", "Quillfen\\datos\\nivel1.txt=old",
-                           "Quillfen\\quillfen.exe=old", "~Quillfen-new-0000000A\\",
-                           "~Quillfen-new-0000000A\\datos\\", "~Quillfen-new-0000000A\\datos\\nivel1.txt=new",
+  const Names untouched = {"Quillfen\\",
+                           "Quillfen\\datos\\",
+                           "Quillfen\\datos\\nivel1.txt=old",
+                           "Quillfen\\quillfen.exe=old",
+                           "~Quillfen-new-0000000A\\",
+                           "~Quillfen-new-0000000A\\datos\\",
+                           "~Quillfen-new-0000000A\\datos\\nivel1.txt=new",
                            "~Quillfen-new-0000000A\\quillfen.exe=new"};
-  const Names swapped = {"Quillfen\\", "Quillfen\\datos\\", "Quillfen\\datos\\nivel1.txt=new",
-                         "Quillfen\\quillfen.exe=new", "~Quillfen-old-00000001\\",
-                         "~Quillfen-old-00000001\\datos\\", "~Quillfen-old-00000001\\datos\\nivel1.txt=old",
+  const Names swapped = {"Quillfen\\",
+                         "Quillfen\\datos\\",
+                         "Quillfen\\datos\\nivel1.txt=new",
+                         "Quillfen\\quillfen.exe=new",
+                         "~Quillfen-old-00000001\\",
+                         "~Quillfen-old-00000001\\datos\\",
+                         "~Quillfen-old-00000001\\datos\\nivel1.txt=old",
                          "~Quillfen-old-00000001\\quillfen.exe=old"};
   const Case cases[] = {
       {"a first install", false, [](FakeFileSystem&) {}, SwapOutcome::kSwapped, {}},
       {"over an earlier installation", true, [](FakeFileSystem&) {}, SwapOutcome::kSwapped, swapped},
-      {"a taken name for the earlier one takes the next", true,
-       [](FakeFileSystem& f) { f.AddFolder(kTarnwick + "\\~Quillfen-old-00000001"); }, SwapOutcome::kSwapped, {}},
+      {"a taken name for the earlier one takes the next",
+       true,
+       [](FakeFileSystem& f) { f.AddFolder(kTarnwick + "\\~Quillfen-old-00000001"); },
+       SwapOutcome::kSwapped,
+       {}},
       {"a file of the earlier game held by another program", true,
        [](FakeFileSystem& f) { f.Hold(kInstall + "\\datos\\nivel1.txt"); }, SwapOutcome::kInUse, untouched},
       {"the earlier folder refused a rename (a program runs from it)", true,

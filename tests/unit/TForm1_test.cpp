@@ -265,14 +265,18 @@ TEST_F(TForm1Test, TabOrderOfEachLookIsItsLiveButtonsAndEscIsExit) {
   const Step steps[] = {
       {"not installed", [](TForm1&) {}, {"imgInstalar1", "imgSalir1"}},
       {"installed", [](TForm1& f) { f.ShowInstalledLook(); }, {"imgDesinstalar1", "imgSalir1"}},
-      {"installing", [](TForm1& f) {
+      {"installing",
+       [](TForm1& f) {
          f.ShowNotInstalledLook();
          f.EnterInstallBusyLook();
          f.RevealGauge();
          f.ShowInfoLabel();
          f.ShowStageLabel("Instalando el juego...");
-       }, {}},
-      {"installed after the install", [](TForm1& f) { f.LeaveInstallBusyLook(); }, {"imgDesinstalar1", "imgSalir1"}},
+       },
+       {}},
+      {"installed after the install",
+       [](TForm1& f) { f.LeaveInstallBusyLook(); },
+       {"imgDesinstalar1", "imgSalir1"}},
       {"uninstalling", [](TForm1& f) { f.EnterUninstallBusyLook(); }, {}},
   };
   for (const Step& s : steps) {
@@ -284,9 +288,11 @@ TEST_F(TForm1Test, TabOrderOfEachLookIsItsLiveButtonsAndEscIsExit) {
         << s.look << ": the focus is on the first live button";
     // Round the tab order and back to where it started.
     for (std::size_t i = 0; i < s.tabOrder.size(); ++i) form.KeyDown(Key::Tab);
-    EXPECT_EQ(form.Focused() ? form.Focused()->Name() : "", s.tabOrder.empty() ? "" : s.tabOrder[0]) << s.look;
+    EXPECT_EQ(form.Focused() ? form.Focused()->Name() : "", s.tabOrder.empty() ? "" : s.tabOrder[0])
+        << s.look;
     const int closesBefore = host.closeCalls;
-    EXPECT_EQ(form.KeyDown(Key::Escape), !s.tabOrder.empty()) << s.look << ": Esc is Exit only when Exit is live";
+    EXPECT_EQ(form.KeyDown(Key::Escape), !s.tabOrder.empty())
+        << s.look << ": Esc is Exit only when Exit is live";
     EXPECT_EQ(host.closeCalls, closesBefore + (s.tabOrder.empty() ? 0 : 1)) << s.look;
   }
 }

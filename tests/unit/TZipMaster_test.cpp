@@ -222,7 +222,8 @@ class GatedFileSystem : public FakeFileSystem {
  public:
   explicit GatedFileSystem(std::string gated) : gated_(std::move(gated)) {}
   std::unique_ptr<OutputFile> CreateForWrite(const std::string& path, WriteFailure& failure) override {
-    if (path.size() >= gated_.size() && path.compare(path.size() - gated_.size(), gated_.size(), gated_) == 0) {
+    if (path.size() >= gated_.size() &&
+        path.compare(path.size() - gated_.size(), gated_.size(), gated_) == 0) {
       std::unique_lock<std::mutex> lock(mutex_);
       held_ = true;
       changed_.notify_all();
@@ -268,7 +269,8 @@ TEST(TZipMaster, AnswersSentMessagesWhileItWaitsAndRunsInputOnlyAtTheEvents) {
     // Two answers since the worker was held: the window's thread is past the slow entry's start,
     // waiting for its bytes, and no event comes until the worker goes on.
     const int first = ui.answerCalls;
-    for (int i = 0; i < 2000 && ui.answerCalls < first + 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 2000 && ui.answerCalls < first + 2; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ui.Post([&] {
       timeline.push_back("input");
       inputRan = true;
@@ -279,7 +281,8 @@ TEST(TZipMaster, AnswersSentMessagesWhileItWaitsAndRunsInputOnlyAtTheEvents) {
     });
     for (int i = 0; i < 2000 && !answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const int atAnswer = ui.answerCalls;
-    for (int i = 0; i < 2000 && ui.answerCalls < atAnswer + 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 2000 && ui.answerCalls < atAnswer + 3; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     answersWhileHeld = ui.answerCalls - first;
     inputBeforeOpen = inputRan.load();
     fs.Open();

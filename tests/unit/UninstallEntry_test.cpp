@@ -143,7 +143,8 @@ TEST(UninstallEntry, TheUninstallRemovesItWithTheGameAndTheCopy) {
   EXPECT_EQ(s.ui.messages, (Names{"El juego ha sido desinstalado"}));
   EXPECT_FALSE(s.registry.KeyExists(kUninstallKey)) << s.registry.Dump();
   EXPECT_FALSE(s.registry.KeyExists(kGameKey));
-  EXPECT_TRUE(s.registry.KeyExists("HKLM\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall"));
+  EXPECT_TRUE(
+      s.registry.KeyExists("HKLM\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall"));
   EXPECT_FALSE(s.files.Exists(kGameFolder)) << s.files.Dump();
 }
 

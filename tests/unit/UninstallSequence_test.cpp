@@ -24,15 +24,16 @@ struct InstalledSystem : FakePlatform {
     registry.PutText(kMakerKey, "Path", "C:\\Program Files\\Tarnwick");
     registry.PutText(kMakerKey, "Date", "12/16/2026");
     registry.PutText(kUninstallKey, "DisplayName", "Quillfen");
-    registry.PutText(kUninstallKey, "UninstallString", std::string("\"") + kInstallFolder + "\\quillfen-setup.exe\"");
+    registry.PutText(kUninstallKey, "UninstallString",
+                     std::string("\"") + kInstallFolder + "\\quillfen-setup.exe\"");
     registry.PutText(kShellFolders, "Desktop", "%USERPROFILE%\\Desktop", kRegExpandSz);
     environment.Set("USERPROFILE", "C:\\users\\ana");
     files.AddFile(std::string(kInstallFolder) + "\\quillfen.exe", "MZ");
     files.AddFile(std::string(kInstallFolder) + "\\quillfen-setup.exe", "MZ setup");
     files.AddFile(std::string(kInstallFolder) + "\\datos\\niveles\\nivel1.txt", "1");
     files.AddFolder(std::string(kInstallFolder) + "\\datos\\partidas");
-    for (const char* link : {"Jugar.lnk", "Ayuda.lnk", "visitar www.tarnwick.example.url",
-                             "visitar www.quillfen.example.url"})
+    for (const char* link :
+         {"Jugar.lnk", "Ayuda.lnk", "visitar www.tarnwick.example.url", "visitar www.quillfen.example.url"})
       files.AddFile(std::string(kMenuFolder) + "\\" + link, "link");
     files.AddFile(kDesktopLink, "link");
     files.AddFile("C:\\users\\ana\\Desktop\\notas.txt", "mine");
@@ -114,24 +115,42 @@ TEST_F(UninstallTest, WhatGoesWrongIsToldAndTheRestStillRuns) {
          t.registry.PutDword(kGameKey, "Installed", 1);
          for (const char* v : {"Path", "ProgramPath", "Date"}) t.registry.PutValue(kGameKey, v, kRegSz, {0});
        },
-       {"El juego ha sido desinstalado"}, false, false, true},
+       {"El juego ha sido desinstalado"},
+       false,
+       false,
+       true},
       {"Path stored as a number",
        [](InstalledSystem& t) { t.registry.PutDword(kGameKey, "Path", 7); },
-       {"Imposible desinstalar el juego.", "El juego ha sido desinstalado"}, false, false, true},
+       {"Imposible desinstalar el juego.", "El juego ha sido desinstalado"},
+       false,
+       false,
+       true},
       {"ProgramPath stored as a number: both reads come first, so no folder is touched",
        [](InstalledSystem& t) { t.registry.PutDword(kGameKey, "ProgramPath", 7); },
-       {"Imposible desinstalar el juego.", "El juego ha sido desinstalado"}, false, false, true},
+       {"Imposible desinstalar el juego.", "El juego ha sido desinstalado"},
+       false,
+       false,
+       true},
       {"the key cannot be deleted",
        [](InstalledSystem& t) { t.registry.RefuseDelete(kGameKey); },
-       {"Imposible actualizar el registro de windows.", "El juego ha sido desinstalado"}, true, true, false},
+       {"Imposible actualizar el registro de windows.", "El juego ha sido desinstalado"},
+       true,
+       true,
+       false},
       {"a read-only file in the game folder",
        [](InstalledSystem& t) {
          t.files.AddFile(std::string(kInstallFolder) + "\\datos\\partidas\\p1.sav", "x", kAttrReadOnly);
        },
-       {"No puedo borrar el fichero p1.sav", "El juego ha sido desinstalado"}, false, true, true},
+       {"No puedo borrar el fichero p1.sav", "El juego ha sido desinstalado"},
+       false,
+       true,
+       true},
       {"the desktop shortcut already gone",
        [](InstalledSystem& t) { t.files.RemoveFile(kDesktopLink); },
-       {"El juego ha sido desinstalado"}, true, true, true},
+       {"El juego ha sido desinstalado"},
+       true,
+       true,
+       true},
   };
   for (const auto& c : cases) {
     InstalledSystem t;
@@ -206,8 +225,9 @@ TEST(UninstallRecord, DeletesOnlyAGameFolderWhateverTheRecordSays) {
 
     t.ClickUninstall();
 
-    const Names messages = c.deleted ? Names{"El juego ha sido desinstalado"}
-                                     : Names{"Imposible desinstalar el juego.", "El juego ha sido desinstalado"};
+    const Names messages = c.deleted
+                               ? Names{"El juego ha sido desinstalado"}
+                               : Names{"Imposible desinstalar el juego.", "El juego ha sido desinstalado"};
     EXPECT_EQ(t.ui.messages, messages) << c.path;
     EXPECT_EQ(t.files.Paths(), kept) << c.path << "\n" << t.files.Dump();
     EXPECT_FALSE(t.registry.KeyExists(kGameKey)) << c.path;
@@ -230,8 +250,9 @@ TEST_F(UninstallTest, ADesktopValueThatIsNoTextStopsBeforeTheSuccessMessage) {
   EXPECT_EQ(ui.errorReports, (Names{"Invalid data type for 'Desktop'"}));
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_EQ(host.closeCalls, 0);  // the program stays open...
-  EXPECT_EQ(VisibleElements(form), (Names{"CoolForm1", "imgSalir2", "imgDesinstalar2"}));  // ...with no live button
-  EXPECT_FALSE(registry.KeyExists(kGameKey));  // the guarded part had run
+  EXPECT_EQ(VisibleElements(form),
+            (Names{"CoolForm1", "imgSalir2", "imgDesinstalar2"}));  // ...with no live button
+  EXPECT_FALSE(registry.KeyExists(kGameKey));                       // the guarded part had run
   EXPECT_EQ(registry.OpenHandleCount(), 0);
 }
 
