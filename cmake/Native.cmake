@@ -69,6 +69,13 @@ add_test(NAME ownership
                  --src ${PROJECT_SOURCE_DIR}/src --owners win32/ScopedHandle.h win32/Gdi.h win32/ComPtr.h)
 set_tests_properties(ownership PROPERTIES LABELS unit)
 
+# The C++ of src/ and tests/ is as .clang-format lays it out.
+find_program(QF_CLANG_FORMAT NAMES clang-format-14 clang-format REQUIRED)
+add_test(NAME format
+         COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/check_format.py
+                 --clang-format ${QF_CLANG_FORMAT} --root ${PROJECT_SOURCE_DIR} src tests)
+set_tests_properties(format PROPERTIES LABELS unit)
+
 foreach(name bare_inflate extract)
   add_executable(bench_${name} ${PROJECT_SOURCE_DIR}/bench/${name}.cpp)
   target_link_libraries(bench_${name} PRIVATE qf_toolkit qf_posix)
