@@ -12,7 +12,7 @@
 #include "fakes/FakeTaskbarProgress.h"
 #include "fakes/FakeUi.h"
 #include "platform/Platform.h"
-#include "setup/TForm1.h"
+#include "setup/form/TForm1.h"
 
 namespace qf {
 

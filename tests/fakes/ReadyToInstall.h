@@ -8,7 +8,7 @@
 #include "fakes/FakePlatform.h"
 #include "fakes/RegistryKeys.h"
 #include "fakes/ZipBuilder.h"
-#include "setup/ReportingUi.h"
+#include "setup/start/ReportingUi.h"
 
 namespace qf {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "setup/InstallChecks.h"
+#include "setup/form/InstallChecks.h"
 #include "win32/Win32FileSystem.h"
 #include "wine/ScratchFolder.h"
 

@@ -2,7 +2,7 @@
 // decodes to exactly the pixels of its .bmp in resources/, and damaged data gives no picture
 // rather than a wrong one.
 
-#include "win32/PackedPicture.h"
+#include "win32/window/PackedPicture.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

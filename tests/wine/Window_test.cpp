@@ -16,9 +16,9 @@
 #include "platform/NullUi.h"
 #include "platform/RegionData.h"
 #include "toolkit/TForm.h"
-#include "win32/PackedPicture.h"
 #include "win32/Utf.h"
-#include "win32/WindowHost.h"
+#include "win32/window/PackedPicture.h"
+#include "win32/window/WindowHost.h"
 #include "wine/Canvas.h"
 
 namespace qf {
