@@ -19,6 +19,7 @@ set(QF_UNIT_SOURCES
   tests/unit/setup/routines/CreateShortcut_test.cpp
   tests/unit/setup/routines/DeleteFolder_test.cpp
   tests/unit/platform/DpiScale_test.cpp
+  tests/unit/platform/NewName_test.cpp
   tests/unit/toolkit/ErrorReport_test.cpp
   tests/unit/setup/routines/ExpandEnvRefs_test.cpp
   tests/unit/setup/places/ExtractionTempFolder_test.cpp

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/NewName.h"
 #include "platform/PathText.h"
 #include "platform/Platform.h"
 #include "setup/form/TForm1.h"
@@ -25,6 +26,7 @@
 #include "win32/Win32Clock.h"
 #include "win32/Win32Environment.h"
 #include "win32/Win32FileSystem.h"
+#include "win32/Win32Random.h"
 #include "win32/Win32Registry.h"
 #include "win32/Win32TaskbarProgress.h"
 #include "win32/window/MessageDialog.h"
@@ -50,8 +52,9 @@ int Application::Run() {
   Win32TaskbarProgress taskbar(log_);
   ReportingUi reportingUi(ui, log_, taskbar);
   CngHashApi hashes;
-  Platform platform{registry, files, environment, links,         reportingUi,   clock,
-                    taskbar,  log_,  hashes,      ExeFileName(), archiveRecord_};
+  Win32Random random;
+  Platform platform{registry, files, environment, links,  reportingUi,   clock,
+                    taskbar,  log_,  hashes,      random, ExeFileName(), archiveRecord_};
 
   // The host outlives the form: the window may still exist while the form's elements go.
   WindowHost host(instance_, title_);
@@ -87,10 +90,10 @@ HandOver HandOverToCopy(const std::string& exeFileName, const std::string& tempF
   Win32FileSystem files;
   const auto access = RunsElevated() ? FileSystem::NewFolderAccess::kAdministratorsOnly
                                      : FileSystem::NewFolderAccess::kInherited;
-  const auto nextName = [] {
-    bool ok = false;
-    const std::uint64_t bits = RandomBits64(ok);
-    return ok ? TemporaryCopyFolderName(bits) : std::string();  // no name: the folder is not made
+  Win32Random random;
+  const auto nextName = [&random] {
+    std::uint64_t bits = 0;
+    return random.Bits64(bits) ? TemporaryCopyFolderName(bits) : std::string();  // no name: no folder
   };
   return StartTemporaryCopy(files, exeFileName, tempFolder, access, nextName, StartCopy);
 }
@@ -160,10 +163,12 @@ std::unique_ptr<FileLog> OpenRunLog() {
   GetLocalTime(&now);
   const LogTime time{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
   std::unique_ptr<FileLog> log;
-  for (int attempt = 1; attempt <= kLogNameTries; ++attempt) {
-    log = std::make_unique<FileLog>(JoinPath(folder, LogFileName(time, attempt)));
-    if (log->IsOpen() || !log->NameTaken()) break;
-  }
+  NewName(
+      kLogNameTries, [&](int attempt) { return JoinPath(folder, LogFileName(time, attempt)); },
+      [&log](const std::string& name) {
+        log = std::make_unique<FileLog>(name);
+        return log->IsOpen() ? NameTry::kMade : log->NameTaken() ? NameTry::kTaken : NameTry::kStop;
+      });
   return log;
 }
 

@@ -7,6 +7,7 @@
 #include "fakes/FakeFormHost.h"
 #include "fakes/FakeHashApi.h"
 #include "fakes/FakeLog.h"
+#include "fakes/FakeRandom.h"
 #include "fakes/FakeRegistry.h"
 #include "fakes/FakeShellLinks.h"
 #include "fakes/FakeTaskbarProgress.h"
@@ -26,9 +27,19 @@ struct FakePlatform {
   FakeTaskbarProgress taskbar;
   FakeLog log;
   FakeHashApi hashes;
+  FakeRandom random;
   testing::FakeFormHost host;
-  Platform platform{registry, files,   environment, links,  ui,
-                    clock,    taskbar, log,         hashes, "C:\\dist\\quillfen-setup.exe"};
+  Platform platform{registry,
+                    files,
+                    environment,
+                    links,
+                    ui,
+                    clock,
+                    taskbar,
+                    log,
+                    hashes,
+                    random,
+                    "C:\\dist\\quillfen-setup.exe"};
 };
 
 // Reads the state of one element: "name visible|hidden enabled|disabled left,top WxH".

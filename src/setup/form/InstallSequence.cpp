@@ -105,9 +105,10 @@ std::string TForm1::StageGameFolder(const std::string& installFolder, std::strin
   SetStageText(texts::kUpdatingFolders);
   const std::string parent = FolderOf(installFolder);
   CreateFolderPath(platform_.files, parent);
-  const std::string stagingFolder = MakeStagingFolder(platform_.files, installFolder);
+  const std::string stagingFolder =
+      MakeStagingFolder(platform_.files, installFolder, RandomNameParts(platform_.random));
   // Outside the game, so that the archive's own "Temp" entries install like any other.
-  tempFolder = MakeExtractionTempFolder(platform_.files);
+  tempFolder = MakeExtractionTempFolder(platform_.files, platform_.random);
   platform_.log.Write(logtexts::ReplacingFolder(installFolder, stagingFolder, tempFolder));
   if (stagingFolder.empty()) {
     platform_.ui.ShowMessage(texts::CannotMakeInstallFolder(parent));
@@ -118,7 +119,8 @@ std::string TForm1::StageGameFolder(const std::string& installFolder, std::strin
 
 bool TForm1::SwapInGame(const std::string& stagingFolder, const std::string& installFolder) {
   std::string asideFolder;
-  if (SwapIn(platform_.files, stagingFolder, installFolder, asideFolder) == SwapOutcome::kInUse) {
+  if (SwapIn(platform_.files, stagingFolder, installFolder, asideFolder, RandomNameParts(platform_.random)) ==
+      SwapOutcome::kInUse) {
     platform_.log.Write(logtexts::InUse(installFolder, FindFileInUse(platform_.files, installFolder)));
     DeleteStagedFolder(platform_.files, platform_.ui, stagingFolder);
     platform_.ui.ShowMessage(texts::kGameInUse);

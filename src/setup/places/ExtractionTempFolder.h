@@ -7,16 +7,19 @@
 #include <string>
 
 #include "platform/FileSystem.h"
+#include "platform/NewName.h"
+#include "platform/RandomSource.h"
 
 namespace qf {
 
 // Makes the folder and gives its path; empty when none could be made. A name that exists already
 // is never taken, as it may be another program's folder or a link planted there: names are tried
-// until MakeFolder makes one, at most kTempFolderTries of them.
-std::string MakeExtractionTempFolder(FileSystem& files);
+// until MakeFolder makes one, at most kTempFolderTries of them: "Quillfen-" and eight random
+// hexadecimal digits of `random`.
+std::string MakeExtractionTempFolder(FileSystem& files, RandomSource& random);
 // The same with the names given by `nextName` (tests), each a bare folder name.
 std::string MakeExtractionTempFolder(FileSystem& files, const std::function<std::string()>& nextName);
 
-inline constexpr int kTempFolderTries = 32;
+inline constexpr int kTempFolderTries = kNewNameTries;
 
 }  // namespace qf

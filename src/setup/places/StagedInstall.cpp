@@ -1,8 +1,5 @@
 #include "setup/places/StagedInstall.h"
 
-#include <cstdio>
-#include <memory>
-#include <random>
 #include <vector>
 
 #include "platform/NullUi.h"
@@ -24,13 +21,8 @@ bool IsLink(std::uint32_t attributes) {
 
 }  // namespace
 
-std::function<std::string()> RandomNameParts() {
-  auto random = std::make_shared<std::mt19937>(std::random_device{}());
-  return [random] {
-    char part[16];
-    std::snprintf(part, sizeof part, "%08X", static_cast<unsigned>((*random)()));
-    return std::string(part);
-  };
+std::function<std::string()> RandomNameParts(RandomSource& random) {
+  return [&random] { return RandomHex(random, 8, true); };
 }
 
 bool IsStagedFolder(const std::string& fullPath) {
@@ -44,11 +36,13 @@ std::string MakeStagingFolder(FileSystem& files, const std::string& installFolde
                               const std::function<std::string()>& nextName) {
   const std::string parent = FolderOf(installFolder);
   if (parent.empty()) return {};
-  for (int attempt = 0; attempt < kStagedNameTries; ++attempt) {
-    const std::string folder = JoinPath(parent, kStagingPrefix + nextName());
-    if (files.MakeFolder(folder)) return folder;
-  }
-  return {};
+  return NewName(
+      kStagedNameTries,
+      [&](int) {
+        const std::string part = nextName();
+        return part.empty() ? std::string() : JoinPath(parent, kStagingPrefix + part);
+      },
+      [&](const std::string& folder) { return files.MakeFolder(folder) ? NameTry::kMade : NameTry::kTaken; });
 }
 
 std::string FindFileInUse(FileSystem& files, const std::string& folder) {
@@ -76,15 +70,17 @@ SwapOutcome SwapIn(FileSystem& files, const std::string& staging, const std::str
     // A link in the game's place is renamed as a link; what it points at is not looked into.
     if (!IsLink(earlier) && !FindFileInUse(files, installFolder).empty()) return SwapOutcome::kInUse;
     const std::string parent = FolderOf(installFolder);
-    for (int attempt = 0; attempt < kStagedNameTries && aside.empty(); ++attempt) {
-      const std::string name = parent + "\\" + kAsidePrefix + nextName();
-      if (files.Rename(installFolder, name)) {
-        aside = name;
-      } else if (files.Attributes(name) == kInvalidAttributes) {
-        // Not a taken name: the system keeps the folder (a program runs from it, on Windows).
-        return SwapOutcome::kInUse;
-      }
-    }
+    aside = NewName(
+        kStagedNameTries,
+        [&](int) {
+          const std::string part = nextName();
+          return part.empty() ? std::string() : parent + "\\" + kAsidePrefix + part;
+        },
+        [&](const std::string& name) {
+          if (files.Rename(installFolder, name)) return NameTry::kMade;
+          // Not a taken name: the system keeps the folder (a program runs from it, on Windows).
+          return files.Attributes(name) == kInvalidAttributes ? NameTry::kStop : NameTry::kTaken;
+        });
     if (aside.empty()) return SwapOutcome::kInUse;
   }
   if (files.Rename(staging, installFolder)) return SwapOutcome::kSwapped;

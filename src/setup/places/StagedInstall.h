@@ -24,6 +24,8 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
+#include "platform/NewName.h"
+#include "platform/RandomSource.h"
 #include "platform/Ui.h"
 
 namespace qf {
@@ -31,10 +33,10 @@ namespace qf {
 inline constexpr const char* kStagingPrefix = "~Quillfen-new-";
 inline constexpr const char* kAsidePrefix = "~Quillfen-old-";
 // A taken name is tried again with another random part, this many times in all.
-inline constexpr int kStagedNameTries = 8;
+inline constexpr int kStagedNameTries = kNewNameTries;
 
-// Eight random hexadecimal digits each call: the part after a prefix.
-std::function<std::string()> RandomNameParts();
+// Eight random hexadecimal digits of `random` each call: the part after a prefix.
+std::function<std::string()> RandomNameParts(RandomSource& random);
 
 // True when a full path is a staging or moved-aside folder of a game folder: its name starts with
 // one of the two prefixes (whatever the case) and it lies where the game folder lies.
@@ -43,7 +45,7 @@ bool IsStagedFolder(const std::string& fullPath);
 // Makes a new staging folder beside `installFolder` (its parent must exist); empty text when none
 // could be made. The name is new: a folder that is already there is never used.
 std::string MakeStagingFolder(FileSystem& files, const std::string& installFolder,
-                              const std::function<std::string()>& nextName = RandomNameParts());
+                              const std::function<std::string()>& nextName);
 
 // The first file of the folder's tree that another program holds (FileSystem::InUse), or empty
 // text. Links and junctions are not entered: what lies behind them is not deleted with the game.
@@ -60,7 +62,7 @@ enum class SwapOutcome {
 
 // Puts the complete game in `staging` in place of `installFolder`, as described above.
 SwapOutcome SwapIn(FileSystem& files, const std::string& staging, const std::string& installFolder,
-                   std::string& aside, const std::function<std::string()>& nextName = RandomNameParts());
+                   std::string& aside, const std::function<std::string()>& nextName);
 
 // Deletes a staging or moved-aside folder with DeleteFolder (so a file that cannot go is named in its
 // message); a folder that is a link goes as a link; any other path is left alone.

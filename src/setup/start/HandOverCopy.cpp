@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/NewName.h"
 #include "setup/record/UninstallEntry.h"
 
 namespace qf {
@@ -50,38 +51,40 @@ HandOver StartTemporaryCopy(FileSystem& files, const std::string& exeFileName,
   // Never the current folder instead; and a missing folder is no name taken.
   if (temp.empty() || !IsFolderAttributes(files.Attributes(temp))) return handOver;
   handOver.result = HandOverResult::kNoNewName;
-  for (int attempt = 0; attempt < kCopyFolderTries; ++attempt) {
-    const std::string folder = temp + "\\" + nextFolderName();
-    const std::string copy = folder + "\\" + kSetupCopyName;
-    handOver.copyFile = copy;
-    WriteFailure failure = WriteFailure::kNone;
-    if (!files.MakeNewFolder(folder, access, failure)) {
-      if (failure == WriteFailure::kThisFile) continue;  // someone else's name
-      handOver.result = HandOverResult::kFailed;         // the folder takes nothing new at all
-      return handOver;
-    }
-    FileId written;
-    const Copied copied = WriteCopy(files, exeFileName, copy, written);
-    if (copied != Copied::kDone) {
-      files.RemoveFolder(folder);
-      if (copied == Copied::kNameTaken) continue;
-      handOver.result = HandOverResult::kFailed;
-      return handOver;
-    }
-    {
-      // From here until it runs, the file cannot change; it must be the one just written.
-      const auto held = files.HoldPlainFile(copy);
-      if (!held || held->Id() != written) continue;  // not ours: left alone, never started
-      if (start(copy, folder)) {
-        handOver.result = HandOverResult::kStarted;
-        return handOver;
-      }
-    }
-    files.RemoveFile(copy);
-    files.RemoveFolder(folder);
-    handOver.result = HandOverResult::kFailed;
-    return handOver;
-  }
+  NewName(
+      kCopyFolderTries, [&](int) { return nextFolderName(); },
+      [&](const std::string& name) {
+        const std::string folder = temp + "\\" + name;
+        const std::string copy = folder + "\\" + kSetupCopyName;
+        handOver.copyFile = copy;
+        WriteFailure failure = WriteFailure::kNone;
+        if (!files.MakeNewFolder(folder, access, failure)) {
+          if (failure == WriteFailure::kThisFile) return NameTry::kTaken;  // someone else's name
+          handOver.result = HandOverResult::kFailed;  // the folder takes nothing new at all
+          return NameTry::kStop;
+        }
+        FileId written;
+        const Copied copied = WriteCopy(files, exeFileName, copy, written);
+        if (copied != Copied::kDone) {
+          files.RemoveFolder(folder);
+          if (copied == Copied::kNameTaken) return NameTry::kTaken;
+          handOver.result = HandOverResult::kFailed;
+          return NameTry::kStop;
+        }
+        {
+          // From here until it runs, the file cannot change; it must be the one just written.
+          const auto held = files.HoldPlainFile(copy);
+          if (!held || held->Id() != written) return NameTry::kTaken;  // not ours: left alone, never started
+          if (start(copy, folder)) {
+            handOver.result = HandOverResult::kStarted;
+            return NameTry::kMade;
+          }
+        }
+        files.RemoveFile(copy);
+        files.RemoveFolder(folder);
+        handOver.result = HandOverResult::kFailed;
+        return NameTry::kStop;
+      });
   return handOver;
 }
 

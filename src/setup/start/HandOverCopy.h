@@ -10,10 +10,11 @@
 #include <string>
 
 #include "platform/FileSystem.h"
+#include "platform/NewName.h"
 
 namespace qf {
 
-inline constexpr int kCopyFolderTries = 8;
+inline constexpr int kCopyFolderTries = kNewNameTries;
 
 enum class HandOverResult {
   kStarted,    // the copy runs; `copyFile` names it

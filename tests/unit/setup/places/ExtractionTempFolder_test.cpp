@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "fakes/FakeFileSystem.h"
+#include "fakes/FakeRandom.h"
 
 namespace qf {
 namespace {
@@ -62,8 +63,9 @@ TEST(ExtractionTempFolder, IsANewFolderAndNeverOneThatWasThere) {
 TEST(ExtractionTempFolder, TwoRunsGetTwoFolders) {
   FakeFileSystem files;
   files.AddFolder(kTemp);
-  const std::string first = MakeExtractionTempFolder(files);
-  const std::string second = MakeExtractionTempFolder(files);
+  FakeRandom random;
+  const std::string first = MakeExtractionTempFolder(files, random);
+  const std::string second = MakeExtractionTempFolder(files, random);
   EXPECT_EQ(first.rfind(kTemp + "\\Quillfen-", 0), 0u) << first;
   EXPECT_NE(first, second);
   EXPECT_TRUE(files.IsFolder(first));
