@@ -27,6 +27,7 @@ set(QF_UNIT_SOURCES
   tests/unit/fakes/FileSystemContract_test.cpp
   tests/unit/setup/routines/FolderTree_test.cpp
   tests/unit/setup/places/GameFolderGuard_test.cpp
+  tests/unit/setup/places/GameLayout_test.cpp
   tests/unit/setup/start/HandOverCopy_test.cpp
   tests/unit/setup/form/InstallReport_test.cpp
   tests/unit/setup/form/InstallSequence_test.cpp

@@ -1,4 +1,5 @@
 #include "setup/form/TForm1.h"
+#include "setup/places/GameLayout.h"
 #include "setup/places/StagedInstall.h"
 #include "setup/record/InstallationRecord.h"
 #include "setup/record/SystemFolders.h"
@@ -27,7 +28,7 @@ void TForm1::FormCreate() {
   std::string gameFolder = state == RecordState::kAbsent ? std::string() : record.GameFolder();
   if (gameFolder.empty()) {
     const std::string programFiles = ReadProgramFilesFolder(registry, platform_.environment);
-    if (!programFiles.empty()) gameFolder = programFiles + "\\Tarnwick\\Quillfen";
+    if (!programFiles.empty()) gameFolder = GameFolderIn(programFiles);
   }
   LogRecovery(platform_.log, gameFolder, RecoverInterruptedReplacement(platform_.files, gameFolder));
 }

@@ -4,6 +4,7 @@
 #include "setup/form/TForm1.h"
 #include "setup/places/ExtractionTempFolder.h"
 #include "setup/places/GameFolderGuard.h"
+#include "setup/places/GameLayout.h"
 #include "setup/places/GameShortcuts.h"
 #include "setup/places/StagedInstall.h"
 #include "setup/places/UserFolderPath.h"
@@ -25,9 +26,6 @@ bool IsFile(FileSystem& files, const std::string& path) {
   return attributes != kInvalidAttributes && !IsFolderAttributes(attributes);
 }
 
-// The game's menu folder, below the user's Programs.
-constexpr const char* kMenuBelowPrograms = "Tarnwick\\Quillfen";
-
 }  // namespace
 
 // The install's steps in their order; each writes its line to the log.
@@ -47,8 +45,9 @@ void TForm1::imgInstalar1Click(TControl&) {
   const InstallFolders system = ReadInstallFolders(registry, platform_.environment);
   SetInfoText(texts::kFoldersFound);
   platform_.log.Write(logtexts::FoldersFound(system.programFiles, system.programs, system.desktop));
-  const std::string installFolder = system.programFiles + "\\Tarnwick\\Quillfen";
-  const std::string menuFolder = JoinPath(system.programs, kMenuBelowPrograms);
+  const GamePlaces places = GamePlacesFor(system.programFiles, system.programs);
+  const std::string& installFolder = places.gameFolder;
+  const std::string& menuFolder = places.menuFolder;
 
   // What a killed run left beside the game goes first, so that the folder replaced is a whole game.
   LogRecovery(platform_.log, installFolder, RecoverInterruptedReplacement(platform_.files, installFolder));
@@ -89,7 +88,7 @@ void TForm1::imgInstalar1Click(TControl&) {
 
   MakeShortcuts(installFolder, menuFolder, system.desktop);
 
-  record.RecordInstallation({system.programFiles + "\\Tarnwick", installFolder, menuFolder}, platform_.clock);
+  record.RecordInstallation({places.makerFolder, installFolder, menuFolder}, platform_.clock);
   platform_.log.Write(logtexts::Recorded(record::kGameKey));
   RegisterWithSettings(platform_, record, installFolder, TotalBytes);
   platform_.log.Write(logtexts::kInstallFinished);
@@ -168,8 +167,7 @@ void TForm1::MakeShortcuts(const std::string& installFolder, const std::string& 
   platform_.log.Write(logtexts::MakingShortcuts(menuFolder, desktopFolder));
   // Under the user's Programs, where another program may have put a link to elsewhere: the
   // menu's links go only into folders that are plain, made by an install.
-  const bool menuReady =
-      MakeUserFolderPath(platform_.files, FolderOf(FolderOf(menuFolder)), kMenuBelowPrograms);
+  const bool menuReady = MakeUserFolderPath(platform_.files, FolderOf(FolderOf(menuFolder)), kMakerAndGame);
   for (const Shortcut& shortcut : GameShortcuts(installFolder, menuFolder, desktopFolder)) {
     if ((shortcut.place == ShortcutPlace::kMenu && !menuReady) ||
         !CreateShortcut(platform_.links, shortcut.workingFolder, shortcut.target, shortcut.linkFile,

@@ -1,15 +1,10 @@
 #include "setup/places/GameFolderGuard.h"
 
 #include "platform/PathText.h"
+#include "setup/places/GameLayout.h"
 #include "setup/routines/Routines.h"
 
 namespace qf {
-
-namespace {
-
-constexpr const char* kGameFolderEnd = "\\tarnwick\\quillfen";
-
-}  // namespace
 
 bool IsGameFolder(const std::string& fullPath) {
   const std::size_t root = PathRootLength(fullPath);

@@ -13,8 +13,6 @@ namespace qf {
 
 namespace {
 
-constexpr const char* kGameFolderName = "Quillfen";
-
 bool IsLink(std::uint32_t attributes) {
   return attributes != kInvalidAttributes && (attributes & kAttrReparsePoint) != 0;
 }
@@ -109,7 +107,7 @@ Recovery RecoverInterruptedReplacement(FileSystem& files, const std::string& ins
   if (!IsGameFolder(install)) return recovery;
   const std::string parent = FolderOf(install);
   std::vector<std::string> staged, aside;
-  if (const auto listing = files.ListFolder(parent + "\\~Quillfen-*")) {
+  if (const auto listing = files.ListFolder(parent + "\\" + kStagedPattern)) {
     FolderEntry entry;
     while (listing->Next(entry)) {
       if ((entry.attributes & kAttrDirectory) == 0) continue;

@@ -4,7 +4,7 @@
 // in: the earlier folder is renamed aside, the staging folder takes its name, and then the earlier
 // one is deleted. Until the first rename the earlier installation is exactly as it was.
 //
-// Names, all in the parent of the installation folder I (".../Tarnwick"):
+// Names, all in the parent of the installation folder I (".../Tarnwick"; GameLayout.h spells them):
 //   N  "~Quillfen-new-XXXXXXXX"  a staging folder: the new game, whole or not
 //   O  "~Quillfen-old-XXXXXXXX"  an earlier installation moved aside
 //
@@ -27,11 +27,10 @@
 #include "platform/NewName.h"
 #include "platform/RandomSource.h"
 #include "platform/Ui.h"
+#include "setup/places/GameLayout.h"
 
 namespace qf {
 
-inline constexpr const char* kStagingPrefix = "~Quillfen-new-";
-inline constexpr const char* kAsidePrefix = "~Quillfen-old-";
 // A taken name is tried again with another random part, this many times in all.
 inline constexpr int kStagedNameTries = kNewNameTries;
 
