@@ -35,11 +35,8 @@
 
 namespace qf {
 
-Application::Application(HINSTANCE instance, Log& log, std::string archiveRecord)
-    : instance_(instance),
-      log_(log),
-      title_(texts::ApplicationTitle()),
-      archiveRecord_(std::move(archiveRecord)) {}
+Application::Application(HINSTANCE instance, Log& log, std::string archivePin)
+    : instance_(instance), log_(log), title_(texts::ApplicationTitle()), archivePin_(std::move(archivePin)) {}
 
 int Application::Run() {
   Win32Registry registry;
@@ -54,7 +51,7 @@ int Application::Run() {
   CngHashApi hashes;
   Win32Random random;
   Platform platform{registry, files, environment, links,  reportingUi,   clock,
-                    taskbar,  log_,  hashes,      random, ExeFileName(), archiveRecord_};
+                    taskbar,  log_,  hashes,      random, ExeFileName(), archivePin_};
 
   // The host outlives the form: the window may still exist while the form's elements go.
   WindowHost host(instance_, title_);
@@ -100,7 +97,7 @@ HandOver HandOverToCopy(const std::string& exeFileName, const std::string& tempF
 
 // The program under the log: one instance, the hand-over from the game's folder, the window,
 // and the temporary copy's removal at its end.
-int RunLogged(HINSTANCE instance, Log& log, const char* archiveRecord) noexcept {
+int RunLogged(HINSTANCE instance, Log& log, const char* archivePin) noexcept {
   try {
     const std::string exeFileName = ExeFileName();
     const std::string tempFolder = UserTempFolder();
@@ -129,7 +126,7 @@ int RunLogged(HINSTANCE instance, Log& log, const char* archiveRecord) noexcept 
     }
     int exitCode = 0;
     {
-      Application application(instance, log, archiveRecord);
+      Application application(instance, log, archivePin);
       exitCode = application.Run();
     }
     if (IsTemporaryCopy(exeFileName, tempFolder)) {
@@ -174,11 +171,11 @@ std::unique_ptr<FileLog> OpenRunLog() {
 
 }  // namespace
 
-int RunApplication(HINSTANCE instance, const char* archiveRecord) noexcept {
+int RunApplication(HINSTANCE instance, const char* archivePin) noexcept {
   try {
     const std::unique_ptr<FileLog> log = OpenRunLog();
     log->Write(logtexts::Started(CommandLineText()));
-    const int exitCode = RunLogged(instance, *log, archiveRecord);
+    const int exitCode = RunLogged(instance, *log, archivePin);
     log->Write(logtexts::Ended(exitCode));
     return exitCode;
   } catch (...) {

@@ -30,7 +30,7 @@ struct Platform {
   std::string exeFileName;  // full path of the running installer, as the system reports it
   // The SHA-256 (64 hex digits) of the archive this build installs, recorded by make-dist.sh;
   // empty in a build that installs any archive.
-  std::string archiveRecord = {};
+  std::string archivePin = {};
 };
 
 }  // namespace qf

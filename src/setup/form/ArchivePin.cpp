@@ -31,9 +31,9 @@ std::string HexDigest(const Sha256Digest& digest) {
   return out;
 }
 
-PinCheck CheckArchivePin(HashApi& hashes, InputFile& archive, std::string_view record,
+PinCheck CheckArchivePin(HashApi& hashes, InputFile& archive, std::string_view pin,
                          const std::function<void()>& afterEachPiece) {
-  if (record.empty()) return PinCheck::kNoRecord;
+  if (pin.empty()) return PinCheck::kNoPin;
   std::unique_ptr<Sha256> hash = hashes.NewSha256();
   if (!hash) return PinCheck::kUnchecked;
   std::vector<unsigned char> piece(kPiece);
@@ -47,7 +47,7 @@ PinCheck CheckArchivePin(HashApi& hashes, InputFile& archive, std::string_view r
   }
   Sha256Digest digest{};
   if (!hash->Finish(digest)) return PinCheck::kUnchecked;
-  return HexDigest(digest) == Lower(record) ? PinCheck::kMatches : PinCheck::kDiffers;
+  return HexDigest(digest) == Lower(pin) ? PinCheck::kMatches : PinCheck::kDiffers;
 }
 
 }  // namespace qf

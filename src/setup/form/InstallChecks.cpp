@@ -30,7 +30,7 @@ std::string NoSpaceMessage(std::uint64_t gameBytes, std::optional<std::uint64_t>
 
 bool TForm1::ReadyToReplace(const std::string& archive, const std::string& installFolder) {
   // The component tells what is wrong with the archive itself, as the extraction would.
-  if (!ZipMaster1.CheckArchive(archive)) return false;
+  if (!ZipMaster1.CheckArchive()) return false;
   const auto gameBytes = static_cast<std::uint64_t>(ZipMaster1.ArchiveTotalBytes());
   // The earlier installation stays until the new one is complete: the whole game must fit beside it.
   const std::string noSpace = NoSpaceMessage(gameBytes, platform_.files.FreeSpace(installFolder));
@@ -40,9 +40,12 @@ bool TForm1::ReadyToReplace(const std::string& archive, const std::string& insta
 }
 
 bool TForm1::ArchiveIsTheDistributions(const std::string& archive) {
-  InputFile* held = ZipMaster1.HoldArchive(archive);
-  const std::string& record = platform_.archiveRecord;
-  if (record.empty()) {
+  // The archive is given to the component once; the hash, the check and the extraction read
+  // through the file it holds.
+  ZipMaster1.SetZipFilename(archive);
+  InputFile* held = ZipMaster1.HeldArchive();
+  const std::string& pin = platform_.archivePin;
+  if (pin.empty()) {
     platform_.log.Write(logtexts::ArchiveNotBound(archive));
     return true;
   }
@@ -50,13 +53,13 @@ bool TForm1::ArchiveIsTheDistributions(const std::string& archive) {
   const std::uint64_t start = platform_.clock.Milliseconds();
   // A large archive takes seconds: the window stays responsive meanwhile (its buttons are greyed).
   switch (
-      CheckArchivePin(platform_.hashes, *held, record, [this] { platform_.ui.ProcessMessagesWhileBusy(); })) {
-    case PinCheck::kNoRecord:
+      CheckArchivePin(platform_.hashes, *held, pin, [this] { platform_.ui.ProcessMessagesWhileBusy(); })) {
+    case PinCheck::kNoPin:
     case PinCheck::kMatches:
-      platform_.log.Write(logtexts::ArchiveBound(archive, record, platform_.clock.Milliseconds() - start));
+      platform_.log.Write(logtexts::ArchiveBound(archive, pin, platform_.clock.Milliseconds() - start));
       return true;
     case PinCheck::kDiffers:
-      platform_.log.Write(logtexts::ArchiveNotTheBoundOne(archive, record));
+      platform_.log.Write(logtexts::ArchiveNotTheBoundOne(archive, pin));
       platform_.ui.ShowMessage(texts::kArchiveNotTheDistributions);
       return false;
     case PinCheck::kUnchecked:

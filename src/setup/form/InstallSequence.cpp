@@ -146,7 +146,6 @@ bool TForm1::UnpackGame(const std::string& archive, const std::string& folder,
       platform_.files.SetCurrentFolder(currentFolder);
       DeleteFolder(platform_.files, platform_.ui, tempFolder);
     });
-    ZipMaster1.SetZipFilename(archive);
     ZipMaster1.ExtrBaseDir = folder;
     extracted = ZipMaster1.RunExtraction();
   }

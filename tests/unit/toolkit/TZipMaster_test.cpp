@@ -589,6 +589,7 @@ TEST(TZipMaster, RefusesASecondRunWhileOneRuns) {
   ASSERT_TRUE(h.Extract(ZipBuilder().Add("a.txt", "x").Bytes()));
   EXPECT_EQ(results, std::vector<bool>{false});
   EXPECT_EQ(h.events.size(), eventsBefore + 4) << "the refused call reports nothing";
+  h.zip.SetZipFilename(kArchive);  // the run let its archive go
   EXPECT_TRUE(h.zip.RunExtraction()) << "after the run, a new one may start";
 }
 

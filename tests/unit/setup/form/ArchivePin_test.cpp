@@ -68,14 +68,14 @@ TEST(ArchivePin, TellsMatchMismatchAndNoRecord) {
       {"an empty archive against the empty digest", "", HexDigest(FakeHashApi::Digest("")),
        PinCheck::kMatches},
       {"a record that is no digest", archive, record.substr(0, 63), PinCheck::kDiffers},
-      {"no record", archive, "", PinCheck::kNoRecord},
+      {"no record", archive, "", PinCheck::kNoPin},
   };
   for (const Case& c : cases) {
     MemoryFile file(c.bytes);
     FakeHashApi hashes;
     int turns = 0;
     EXPECT_EQ(CheckArchivePin(hashes, file, c.record, [&] { ++turns; }), c.expected) << c.name;
-    if (c.expected == PinCheck::kNoRecord) {
+    if (c.expected == PinCheck::kNoPin) {
       EXPECT_EQ(file.reads, 0) << c.name << ": nothing is read without a record";
       EXPECT_EQ(hashes.hashesMade, 0) << c.name;
     } else {

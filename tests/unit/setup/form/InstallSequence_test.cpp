@@ -382,7 +382,7 @@ TEST(InstallBoundToItsArchive, InstallsItsOwnArchiveOnlyAndSaysWhich) {
     FreshSystem s;
     AddEarlierInstallation(s);
     s.files.AddFile(kArchive, c.archive);
-    s.platform.archiveRecord = c.record;
+    s.platform.archivePin = c.record;
     s.hashes.unavailable = c.noHash;
     s.form.Created();
     const auto filesBefore = s.files.Paths();
@@ -417,6 +417,33 @@ TEST(InstallBoundToItsArchive, InstallsItsOwnArchiveOnlyAndSaysWhich) {
     EXPECT_TRUE(std::none_of(replaced.begin(), replaced.end(), [](bool b) { return b; }))
         << c.name << ": the archive could be written during the install";
     EXPECT_EQ(s.files.OpenFiles(), 0) << c.name << ": the archive is let go at the end";
+  }
+}
+
+TEST(InstallReadsItsArchive, ThroughOneOpenFileAndItsDirectoryOnce) {
+  // Larger than the end of a file the directory's reader looks in, so that its reads start past 0
+  // and end at the file's end, where no hash or extraction read of this archive ends.
+  std::string noise(100000, '\0');
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 7919u) >> 5);
+  const std::string archive = ZipBuilder().Add("quillfen.exe", "MZ game").Add("datos.bin", noise).Bytes();
+  for (const bool bound : {false, true}) {
+    const char* name = bound ? "a build with a pin" : "a build with none";
+    FreshSystem s;
+    s.files.AddFile(kArchive, archive);
+    if (bound) s.platform.archivePin = HexDigest(FakeHashApi::Digest(archive));
+    int directoryReads = 0;
+    s.files.onRead = [&](std::uint64_t offset, std::size_t count, std::uint64_t size) {
+      if (offset > 0 && offset + count == size) ++directoryReads;
+    };
+    s.ClickInstall();
+    s.files.onRead = nullptr;
+    EXPECT_EQ(s.files.Content(kInstallFolder + "\\quillfen.exe"), std::optional<std::string>("MZ game"))
+        << name;
+    EXPECT_EQ(directoryReads, 1) << name << ": the directory is read once per install";
+    const Names opened = s.files.PathsOf(Op::kOpenForRead);
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), kArchive), 1)
+        << name << ": the archive is opened once";
+    EXPECT_EQ(s.files.OpenFiles(), 0) << name << ": the archive is let go at the end";
   }
 }
 
