@@ -88,6 +88,12 @@ void TZipMaster::Progress(ProgressType type, const std::string& filename, std::i
   ui_.ProcessMessagesWhileBusy();
 }
 
+InputFile* TZipMaster::HoldArchive(const std::string& path) {
+  SetZipFilename(path);
+  keepHeld_ = true;
+  return held_.get();
+}
+
 void TZipMaster::SetZipFilename(const std::string& path) {
   ReleaseArchive();
   zipFilename_ = path;
@@ -125,10 +131,19 @@ bool TZipMaster::RunExtraction() {
       Fail(texts::kZipNotSpecified);
       return false;
     }
-    // The run takes the file and its directory, and lets them go at its end, however it ends: a
-    // handler may name another archive meanwhile.
-    const std::unique_ptr<InputFile> file = std::move(held_);
-    const std::unique_ptr<ZipArchive> archive = std::move(archive_);
+    // The run takes the file and its directory, as a handler may name another archive meanwhile,
+    // and lets them go at its end, however it ends; an archive held for a whole install it gives
+    // back, unless another was named.
+    std::unique_ptr<InputFile> file = std::move(held_);
+    std::unique_ptr<ZipArchive> archive = std::move(archive_);
+    const std::string runName = zipFilename_;
+    const bool keep = keepHeld_;
+    const ScopeExit giveBack([&] {
+      if (keep && !held_ && zipFilename_ == runName) {
+        held_ = std::move(file);
+        archive_ = std::move(archive);
+      }
+    });
     return Extract(*file, *archive, batchBegun);
   } catch (...) {
     const std::exception_ptr thrown = std::current_exception();
@@ -241,6 +256,7 @@ std::int64_t TZipMaster::ArchiveTotalBytes() const { return archive_ ? archive_-
 void TZipMaster::ReleaseArchive() {
   archive_.reset();
   held_.reset();
+  keepHeld_ = false;
 }
 
 }  // namespace qf

@@ -51,8 +51,9 @@ class TZipMaster {
   // hash of the whole, the extraction) reads through this held file, and its central directory is
   // read once. A missing file is not reported here: the step that needs it tells it.
   void SetZipFilename(const std::string& path);
-  // The held archive, for a hash of the whole; null when nothing is held.
-  InputFile* HeldArchive() const { return held_.get(); }
+  // The same, for a whole install: the archive stays held past the extraction, until ReleaseArchive.
+  // The held file, for a hash of the whole; null (nothing held) when it cannot be opened.
+  InputFile* HoldArchive(const std::string& path);
   void ReleaseArchive();
 
   // Extracts every entry under ExtrBaseDir (which becomes the current folder). True only when
@@ -84,6 +85,7 @@ class TZipMaster {
   std::unique_ptr<ZipArchive> archive_;
   bool running_ = false;
   std::unique_ptr<InputFile> held_;
+  bool keepHeld_ = false;  // HoldArchive: the extraction's end does not let the archive go
 };
 
 }  // namespace qf

@@ -28,7 +28,7 @@ std::string NoSpaceMessage(std::uint64_t gameBytes, std::optional<std::uint64_t>
   return texts::NoSpaceOnDisk((gameBytes + kMb - 1) / kMb, *freeBytes / kMb);
 }
 
-bool TForm1::ReadyToReplace(const std::string& archive, const std::string& installFolder) {
+bool TForm1::ReadyToReplace(const std::string& installFolder) {
   // The component tells what is wrong with the archive itself, as the extraction would.
   if (!ZipMaster1.CheckArchive()) return false;
   const auto gameBytes = static_cast<std::uint64_t>(ZipMaster1.ArchiveTotalBytes());
@@ -42,8 +42,7 @@ bool TForm1::ReadyToReplace(const std::string& archive, const std::string& insta
 bool TForm1::ArchiveIsTheDistributions(const std::string& archive) {
   // The archive is given to the component once; the hash, the check and the extraction read
   // through the file it holds.
-  ZipMaster1.SetZipFilename(archive);
-  InputFile* held = ZipMaster1.HeldArchive();
+  InputFile* held = ZipMaster1.HoldArchive(archive);
   const std::string& pin = platform_.archivePin;
   if (pin.empty()) {
     platform_.log.Write(logtexts::ArchiveNotBound(archive));

@@ -56,7 +56,7 @@ void TForm1::imgInstalar1Click(TControl&) {
   // replaced: the earlier installation and its record stay as they were, and Install is offered again.
   // The archive stays open, writers denied, from its check to the end of the extraction.
   const ScopeExit releaseArchive([this] { ZipMaster1.ReleaseArchive(); });
-  if (!ArchiveIsTheDistributions(archive) || !ReadyToReplace(archive, installFolder)) {
+  if (!ArchiveIsTheDistributions(archive) || !ReadyToReplace(installFolder)) {
     platform_.log.Write(logtexts::NotStarted(installFolder));
     LeaveInstallBusyLookUnfinished();
     return;

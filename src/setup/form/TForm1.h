@@ -98,9 +98,9 @@ class TForm1 : public TForm {
 
   // Before the install replaces anything: the archive reads and the drive has room for the game.
   // False once the user has been told why not.
-  bool ReadyToReplace(const std::string& archive, const std::string& installFolder);
-  // Gives the archive to the component once (ZipMaster1.SetZipFilename), which holds it open, writers
-  // denied, until the extraction ends or the install lets it go (ZipMaster1.ReleaseArchive),
+  bool ReadyToReplace(const std::string& installFolder);
+  // Gives the archive to the component once (ZipMaster1.HoldArchive), which holds it open, writers
+  // denied, until the install lets it go (ZipMaster1.ReleaseArchive),
   // and, in a build bound to its archive, hashes the whole of it: false, once the user has been told,
   // when it is not the distribution's own or cannot be checked. A missing archive passes here: the
   // component tells it. The log says which case it was.
