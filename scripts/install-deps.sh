@@ -106,7 +106,8 @@ if [[ ! -e "$binfmt/qemu-i386" ]]; then
   echo "install-deps: registering qemu-i386 for 32-bit programs"
   magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
   mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
-  printf '%s' ":qemu-i386:M::$magic:$mask:/usr/bin/qemu-i386:FP" | $SUDO tee "$binfmt/register" >/dev/null
+  printf '%s' ":qemu-i386:M::$magic:$mask:/usr/bin/qemu-i386:FP" | $SUDO tee "$binfmt/register" >/dev/null ||
+    die "cannot register qemu-i386 with binfmt_misc"
 fi
 
 install_missing "${packages_i386[@]}"
