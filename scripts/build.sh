@@ -13,10 +13,10 @@ QF_SCRIPT=build
 source "$(dirname "$0")/lib/common.sh"
 cd "$QF_ROOT"
 
-presets=() targets=()
+presets=() targets=() names=()
 while (($#)); do
   case "$1" in
-    --target) (($# > 1)) || qf_die "--target needs a name"; targets+=(--target "$2"); shift 2 ;;
+    --target) (($# > 1)) || qf_die "--target needs a name"; targets+=(--target "$2") names+=("$2"); shift 2 ;;
     -*) qf_die "usage: scripts/build.sh [--target NAME]... [preset...]" ;;
     *) presets+=("$1"); shift ;;
   esac
@@ -31,4 +31,4 @@ for preset in "${presets[@]}"; do
   qf_log "building $preset"
   cmake --build --preset "$preset" "${targets[@]}" -j"$QF_JOBS" || qf_die "build of $preset failed"
 done
-qf_log "built: ${presets[*]}${targets[*]:+ (${targets[*]//--target /})}"
+qf_log "built: ${presets[*]}${names[*]:+ (${names[*]})}"
