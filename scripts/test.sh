@@ -17,9 +17,10 @@
 #          (scripts/repro-check.sh)
 # Two lanes run side by side. The Wine lane (wine, bench, walk, e2e, sign, wine32) has the display
 # and the prefixes, and the processor first. The native lane (unit, asan, fuzz, repro, and the
-# native and i686 builds they need) shares neither, and runs at the lowest priority, in the time
-# the Wine lane leaves while it waits on windows, so it slows none of their timings; its layers'
-# output goes to their logs, and a failing one's end is printed at the close.
+# native and i686 builds they need) shares neither, and runs at a low priority, mostly in the time
+# the Wine lane leaves while it waits on windows, so it slows their timings little (nice 10, not
+# 19: it is never held back so long that a test of its own runs out of time); its layers' output
+# goes to their logs, and a failing one's end is printed at the close.
 # Exits 1 when any test failed. Logs: build/test-logs/; screenshots of failing end-to-end tests:
 # build/e2e-artifacts/.
 # Usage: scripts/test.sh [layer...]   (default: all)
@@ -160,7 +161,7 @@ native_layers=(unit asan fuzz repro)
   trap qf_run_cleanups EXIT
   trap 'exit 130' INT TERM
   qf_on_exit 'kill "${QF_LANE_JOB:-}"'
-  renice -n 19 -p "$BASHPID" >/dev/null
+  renice -n 10 -p "$BASHPID" >/dev/null
   ionice -c 2 -n 7 -p "$BASHPID" 2>/dev/null
   export QF_QUIET_LANE=1
   if build native; then
