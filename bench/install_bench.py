@@ -31,6 +31,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 import harness  # noqa: E402
+import settings  # noqa: E402
 from harness import GAME_KEY, MAKER_KEY, WINE  # noqa: E402
 
 INSTALL_BUTTON = (294, 95)  # the middle of Install, client 231..357 x 80..110
@@ -165,11 +166,10 @@ def run_ours(prefix, dist, watch_exe, poll_ms, settle):
 
 
 def archive_check_ms(prefix):
-    """How long the bound installer took to hash its archive, as its log says; None without the line."""
-    users = Path(prefix.path) / "drive_c" / "users"
-    for log in glob.glob(str(users / "*" / "Temp" / "Quillfen-setup.log")) + glob.glob(
-            str(users / "*" / "AppData" / "Local" / "Temp" / "Quillfen-setup.log")):
-        found = re.search(r"comprobado en (\d+) ms", Path(log).read_bytes().decode("utf-8", "replace"))
+    """How long the bound installer took to hash its archive, as the run's own log says (the newest in
+    the user's temporary folder; each run writes one of its own); None without the line."""
+    for log in reversed(settings.log_files(prefix)):
+        found = re.search(r"comprobado en (\d+) ms", log.read_bytes().decode("utf-8", "replace"))
         if found:
             return int(found.group(1))
     return None

@@ -78,6 +78,12 @@ add_test(NAME format
                  --clang-format ${QF_CLANG_FORMAT} --root ${PROJECT_SOURCE_DIR} src tests)
 set_tests_properties(format PROPERTIES LABELS unit)
 
+# scripts/install-deps.sh on machines played by stand-ins of dpkg and apt: a fresh one, a complete
+# one, one with a package missing, one whose apt fails.
+add_test(NAME install_deps
+         COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tests/deps/test_install_deps.py)
+set_tests_properties(install_deps PROPERTIES LABELS deps)
+
 foreach(name bare_inflate extract)
   add_executable(bench_${name} ${PROJECT_SOURCE_DIR}/bench/${name}.cpp)
   target_link_libraries(bench_${name} PRIVATE qf_toolkit qf_posix)

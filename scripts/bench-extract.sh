@@ -8,7 +8,8 @@
 #
 # Needs GNU time (/usr/bin/time) for the peak memory of each tool.
 # Defaults: 300 MB, 5 rounds, seed 1. The archive is made once per size and seed and kept in the
-# build folder. Figures only: this never fails on a slow run. QF_BENCH_BUILD picks the build folder.
+# build folder. Figures only: this never fails on a slow run. QF_BENCH_BUILD picks the build folder;
+# QF_BENCH_NATIVE names a native build folder to use as it is (the preset's build/native, say).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,9 +23,9 @@ while (($#)); do
     *) echo "usage: $0 [--size MB] [--runs N] [--seed S] | --small" >&2; exit 2 ;;
   esac
 done
-build=${QF_BENCH_BUILD:-$root/build/bench}
+build=${QF_BENCH_NATIVE:-${QF_BENCH_BUILD:-$root/build/bench}}
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+[[ -n ${QF_BENCH_NATIVE:-} ]] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j2 --target bench_extract bench_bare_inflate >/dev/null
 
 data=$build/bench-data

@@ -35,31 +35,52 @@ packages_i386=(
 # half. Bookworm's own qemu (7.2) crashes Wine's 32-bit processes; 10.0 from backports does not.
 qemu_min_version=1:10.0
 
+# Where the system's files are: the machine's own root. tests/deps/ sets it to a folder of its own,
+# so that the script can be run there as on a machine with nothing installed.
+root="${QF_DEPS_ROOT:-}"
+
 SUDO=""; [[ $(id -u) -ne 0 ]] && SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
-codename="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
+codename="$(. "$root/etc/os-release" && echo "${VERSION_CODENAME:-}")"
 backports="${codename}-backports"
+die() { echo "install-deps: error: $*" >&2; exit 1; }
 updated=0
-apt_update() { ((updated)) || { $SUDO apt-get update -qq; updated=1; }; }
-apt_install() { apt_update; $SUDO apt-get install -y -qq --no-install-recommends "$@" >/dev/null; }
-# The named packages that are not installed, in one query.
+# apt waits for another apt (an unattended upgrade, another install) to let go of its lock.
+apt_get() { $SUDO apt-get -o DPkg::Lock::Timeout=600 "$@"; }
+apt_update() { ((updated)) || { apt_get update -qq || die "apt-get update failed"; updated=1; }; }
+apt_install() {
+  apt_update
+  apt_get install -y -qq --no-install-recommends "$@" >/dev/null || die "apt-get could not install: $*"
+}
+# The named packages that are not installed, in one query. dpkg-query fails when it knows one of
+# the names not at all (never installed), yet still prints the others.
 missing_of() {
   local installed
-  installed="$(dpkg-query -W -f='${binary:Package} ${Status}\n' "$@" 2>/dev/null |
+  installed="$({ dpkg-query -W -f='${binary:Package} ${Status}\n' "$@" 2>/dev/null || true; } |
     awk '$NF == "installed" { print $1 }')"
   local p
   for p in "$@"; do
     grep -qxF -e "$p" -e "${p%:amd64}:amd64" <<<"$installed" || echo "$p"
   done
 }
+# install_missing PACKAGE...: asks apt for those of them that are not installed.
+install_missing() {
+  local list
+  list="$(missing_of "$@")"
+  [[ -n "$list" ]] || return 0
+  local missing
+  mapfile -t missing <<<"$list"
+  echo "install-deps: installing ${missing[*]}"
+  apt_install "${missing[@]}"
+}
 
 # The backports suite (for qemu) and the i386 architecture (for the 32-bit Wine); either new one
 # needs a fresh package list.
-if [[ -n "$codename" ]] && ! grep -rqs "$backports" /etc/apt/sources.list /etc/apt/sources.list.d/; then
+if [[ -n "$codename" ]] && ! grep -rqs "$backports" "$root/etc/apt/sources.list" "$root/etc/apt/sources.list.d/"; then
   echo "install-deps: adding the $backports suite"
   printf '%s\n' "Types: deb" "URIs: http://deb.debian.org/debian" "Suites: $backports" "Components: main" \
     "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
-    $SUDO tee /etc/apt/sources.list.d/quillfen-backports.sources >/dev/null
+    $SUDO tee "$root/etc/apt/sources.list.d/quillfen-backports.sources" >/dev/null
   updated=0
 fi
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
@@ -68,11 +89,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   updated=0
 fi
 
-mapfile -t missing < <(missing_of "${packages[@]}")
-if ((${#missing[@]})); then
-  echo "install-deps: installing ${missing[*]}"
-  apt_install "${missing[@]}"
-fi
+install_missing "${packages[@]}"
 
 qemu_version="$(dpkg-query -W -f='${Version}' qemu-user 2>/dev/null || true)"
 if [[ -z "$qemu_version" ]] || dpkg --compare-versions "$qemu_version" lt "$qemu_min_version"; then
@@ -83,20 +100,47 @@ fi
 # The i386 handler (Debian registers none on amd64), before the i386 packages, whose install
 # scripts run 32-bit programs. F: the kernel opens qemu now, so it works in any mount namespace;
 # P: the program keeps its own argv[0].
-binfmt=/proc/sys/fs/binfmt_misc
+binfmt="$root/proc/sys/fs/binfmt_misc"
 if [[ ! -e "$binfmt/register" ]]; then
-  $SUDO mount -t binfmt_misc binfmt_misc "$binfmt" || { echo "install-deps: cannot mount binfmt_misc" >&2; exit 1; }
+  $SUDO mount -t binfmt_misc binfmt_misc "$binfmt" || die "cannot mount binfmt_misc"
 fi
 if [[ ! -e "$binfmt/qemu-i386" ]]; then
   echo "install-deps: registering qemu-i386 for 32-bit programs"
   magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
   mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
-  printf '%s' ":qemu-i386:M::$magic:$mask:/usr/bin/qemu-i386:FP" | $SUDO tee "$binfmt/register" >/dev/null
+  printf '%s' ":qemu-i386:M::$magic:$mask:/usr/bin/qemu-i386:FP" | $SUDO tee "$binfmt/register" >/dev/null ||
+    die "cannot register qemu-i386 with binfmt_misc"
 fi
 
-mapfile -t missing < <(missing_of "${packages_i386[@]}")
-if ((${#missing[@]})); then
-  echo "install-deps: installing ${missing[*]}"
-  apt_install "${missing[@]}"
+install_missing "${packages_i386[@]}"
+
+# What the build, the tests and the walk-through run, checked after the fact: whatever went wrong
+# above (a package that no longer brings its command, a step skipped), it shows here, named.
+absent=()
+for command in cmake g++ x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix i686-w64-mingw32-gcc-posix \
+  i686-w64-mingw32-g++-posix clang clang++ clang-format-14 Xvfb xauth xdotool lnkinfo makensis osslsigncode openssl bsdtar \
+  unzip zip 7z python3 qemu-i386; do
+  command -v "$command" >/dev/null || absent+=("$command")
+done
+for file in /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 /usr/lib/wine/wine /usr/include/gtest/gtest.h; do
+  [[ -e "$root$file" ]] || absent+=("$file")
+done
+compgen -G "$root/usr/lib/*/cmake/GTest/GTestConfig.cmake" >/dev/null || absent+=("GoogleTest's CMake package")
+if command -v clang >/dev/null; then
+  for runtime in asan ubsan_standalone; do
+    # clang names the file when it has it, and echoes the bare name when it has not.
+    [[ -e "$(clang -print-file-name="libclang_rt.$runtime-x86_64.a")" ]] || absent+=("clang's $runtime runtime")
+  done
+fi
+if command -v qemu-i386 >/dev/null; then
+  qemu_has="$(qemu-i386 --version | sed -n '1s/.* version \([0-9][0-9.]*\).*/\1/p')"
+  dpkg --compare-versions "${qemu_has:-0}" ge "${qemu_min_version#*:}" ||
+    absent+=("qemu-i386 ${qemu_min_version#*:} or later (this one: ${qemu_has:-unknown})")
+fi
+[[ "$(head -n1 "$binfmt/qemu-i386" 2>/dev/null)" == enabled ]] || absent+=("the binfmt_misc handler qemu-i386")
+if ((${#absent[@]})); then
+  printf 'install-deps: error: still missing after the install:\n' >&2
+  printf '  %s\n' "${absent[@]}" >&2
+  exit 1
 fi
 echo "install-deps: all packages present"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything, assembles the distribution folder (build/dist: quillfen-setup.exe beside
-# quillfen.zip) and starts the installer in the project's own Wine prefix.
+# Builds the i686 installer and the stand-in game, assembles the distribution folder (build/dist:
+# quillfen-setup.exe beside quillfen.zip) and starts the installer in the project's own Wine prefix.
 #   With a display: the installer opens on it and is yours to use. The prefix build/wine/prefix-run
 #   is kept between runs (so an install can be followed by an uninstall); --fresh starts it anew.
 #   Without one (or with --headless): the installer runs on a private Xvfb in a new prefix, and a
@@ -22,7 +22,10 @@ for arg in "$@"; do
 done
 
 "$QF_ROOT/scripts/install-deps.sh"
-"$QF_ROOT/scripts/build.sh"
+# Only what this runs: the i686 installer and the game it packs (make-dist.sh builds the installer
+# bound to the archive), and the window inspector the walk-through reads the installer with. The
+# tests' builds are scripts/test.sh's.
+"$QF_ROOT/scripts/build.sh" --target quillfen-setup --target quillfen --target e2e_probe win32
 "$QF_ROOT/scripts/make-dist.sh"
 dist="$QF_BUILD/dist"
 
