@@ -131,7 +131,7 @@ fi
 
 if wants bench && [[ -f scripts/bench-extract.sh ]]; then
   # The install benchmark reuses the win64 build made above and runs one small install each way.
-  run_layer bench 20m bash -c 'scripts/bench-extract.sh --size 5 --runs 1 &&
+  run_layer bench 20m bash -c 'scripts/bench-extract.sh --size 5 --runs 1 && scripts/bench-pack.sh --size 5 --runs 1 &&
     QF_BENCH_INSTALL_WIN64=build/win64 scripts/bench-install.sh --small --profile'
 fi
 
