@@ -165,31 +165,23 @@ def pack(walk, archive, stamp, workers, manifest):
                 lines.append("D %s" % name)
                 continue
             zip64 = item.size >= ZIP64_LIMIT
-            header = writer.local_header(item.name, 8, 0, 0, item.size, item.mtime, zip64)
-            out.write(header)
-            crc, compressed, kept = 0, 0, []
-            for _ in range(0, item.size, PIECE):
-                piece, deflated = queue.popleft().result()
-                top_up()
-                crc = zlib.crc32(piece, crc)
-                out.write(deflated)
-                compressed += len(deflated)
-                if item.size <= KEEP_FOR_STORING:
-                    kept.append(piece)
-                progress.advance(data=len(piece))
-            method = 8 if item.size else 0
-            if compressed >= item.size:  # deflate did not shrink it: store it
-                method, compressed = 0, item.size
-                out.seek(offset + len(header))
-                out.truncate()
-                if kept or not item.size:
-                    out.writelines(kept)
-                else:
-                    crc = copy_stored(item, out)
-            end = out.tell()
-            out.seek(offset)
-            out.write(writer.local_header(item.name, method, crc, compressed, item.size, item.mtime, zip64))
-            out.seek(end)
+            if item.size <= KEEP_FOR_STORING:
+                # Whole in memory: the header is written once, with what it must say.
+                crc, raw, deflated = 0, [], []
+                for _ in range(0, item.size, PIECE):
+                    piece, packed = queue.popleft().result()
+                    top_up()
+                    crc = zlib.crc32(piece, crc)
+                    raw.append(piece)
+                    deflated.append(packed)
+                    progress.advance(data=len(piece))
+                compressed = sum(map(len, deflated))
+                method, data = (8, deflated) if compressed < item.size else (0, raw)
+                compressed = sum(map(len, data))
+                out.write(writer.local_header(item.name, method, crc, compressed, item.size, item.mtime, zip64))
+                out.writelines(data)
+            else:
+                method, crc, compressed = write_streamed(writer, out, item, queue, top_up, progress, zip64)
             writer.add(item.name, False, method, crc, compressed, item.size, item.mtime, offset)
             lines.append("F %d %08x %s" % (item.size, crc, item.name))
             progress.advance(files=1)
@@ -200,6 +192,34 @@ def pack(walk, archive, stamp, workers, manifest):
         with open(manifest, "w", encoding="utf-8") as f:
             f.write("".join(line + "\n" for line in sorted(lines, key=lambda l: l[2:].encode() if l[0] == "D"
                                                             else l.split(" ", 3)[3].encode())))
+
+
+def write_streamed(writer, out, item, queue, top_up, progress, zip64):
+    """A file too big to hold: its pieces written as they come, its header put right after; stored
+    instead, read again, when deflate did not shrink it. The method, the CRC-32 and the size written."""
+    offset = out.tell()
+    header = writer.local_header(item.name, 8, 0, 0, item.size, item.mtime, zip64)
+    out.write(header)
+    crc, compressed = 0, 0
+    for _ in range(0, item.size, PIECE):
+        piece, deflated = queue.popleft().result()
+        top_up()
+        crc = zlib.crc32(piece, crc)
+        out.write(deflated)
+        compressed += len(deflated)
+        progress.advance(data=len(piece))
+    method = 8
+    if compressed >= item.size:
+        method, compressed = 0, item.size
+        out.seek(offset + len(header))
+        out.truncate()
+        if copy_stored(item, out) != crc:
+            raise OSError("%s changed while it was packed" % item.name)
+    end = out.tell()
+    out.seek(offset)
+    out.write(writer.local_header(item.name, method, crc, compressed, item.size, item.mtime, zip64))
+    out.seek(end)
+    return method, crc, compressed
 
 
 def copy_stored(item, out):
