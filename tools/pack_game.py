@@ -37,7 +37,13 @@ PIECE = 1 << 20
 WINDOW = 32 * 1024
 LEVEL = 6
 KEEP_FOR_STORING = 16 << 20  # a file up to this size keeps its bytes, in case it must be stored
-ZIP64_LIMIT = 0xFFFFFFFF
+MARK = 0xFFFFFFFF  # a 32-bit field that says: the value is in the ZIP64 field
+ZIP64_LIMIT = MARK  # from this value on a size or an offset goes into a ZIP64 field
+
+
+def field32(value):
+    return MARK if value >= ZIP64_LIMIT else value
+
 FLAG_UTF8 = 0x0800
 HOST_NTFS = 10  # a Windows system: the low byte of the attributes is its own, which marks folders
 MADE_BY = 63    # APPNOTE 6.3, which knows the UTF-8 flag: unzip honours it only from a writer that does
@@ -105,7 +111,7 @@ class Writer:
         raw = name.encode("utf-8")
         extra = struct.pack("<HHQQ", 1, 16, size, compressed) if zip64 else b""
         return struct.pack("<IHHHHHIIIHH", 0x04034B50, 45 if zip64 else 20, flags, method, time_, date, crc,
-                           ZIP64_LIMIT if zip64 else compressed, ZIP64_LIMIT if zip64 else size,
+                           MARK if zip64 else compressed, MARK if zip64 else size,
                            len(raw), len(extra)) + raw + extra
 
     def add(self, name, folder, method, crc, compressed, size, when, offset):
@@ -122,15 +128,15 @@ class Writer:
             version = 45 if wide else 20
             self.out.write(struct.pack(
                 "<IBBHHHHHIIIHHHHHII", 0x02014B50, MADE_BY, HOST_NTFS, version, flags, method, time_, date, crc,
-                min(compressed, ZIP64_LIMIT), min(size, ZIP64_LIMIT), len(raw), len(extra), 0, 0, 0,
-                ATTR_FOLDER if folder else 0, min(offset, ZIP64_LIMIT)) + raw + extra)
+                field32(compressed), field32(size), len(raw), len(extra), 0, 0, 0,
+                ATTR_FOLDER if folder else 0, field32(offset)) + raw + extra)
         end = self.out.tell()
         count, size = len(self.directory), end - start
         if count >= 0xFFFF or size >= ZIP64_LIMIT or start >= ZIP64_LIMIT:
             self.out.write(struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, count, count, size, start))
             self.out.write(struct.pack("<IIQI", 0x07064B50, 0, end, 1))
         self.out.write(struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, min(count, 0xFFFF), min(count, 0xFFFF),
-                                   min(size, ZIP64_LIMIT), min(start, ZIP64_LIMIT), 0))
+                                   field32(size), field32(start), 0))
 
 
 def pack(walk, archive, stamp, workers, manifest):

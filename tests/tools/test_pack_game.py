@@ -181,6 +181,35 @@ class Zip64(unittest.TestCase):
                 self.assertEqual(z.getinfo("datos/enorme.bin").file_size, size)
                 self.assertEqual(z.read("datos/z-despues.txt"), b"despues\n")
 
+    def test_an_archive_past_4_gib_has_its_offsets_and_directory_in_zip64_fields(self):
+        # The records an archive of more than 4 GiB gets, with the limit brought down to 200 bytes
+        # so that a small game needs them: the entries' offsets, a size, the directory's place.
+        with tempfile.TemporaryDirectory() as scratch:
+            scratch = Path(scratch)
+            game = scratch / "juego"
+            make_tree(game, dict(CLEAN, **{"datos/ruido.bin": os.urandom(5000), "vacía": None}))
+            archive = scratch / "quillfen.zip"
+            manifest = scratch / "packed.txt"
+            low_limit = ("import sys; sys.path.insert(0, sys.argv[1]); import pack_game; pack_game.ZIP64_LIMIT = 200; "
+                         "sys.argv = sys.argv[1:]; sys.exit(pack_game.main())")
+            result = subprocess.run([sys.executable, "-c", low_limit, str(PACK.parent), str(game), str(archive),
+                                     "--manifest", str(manifest)], capture_output=True, text=True)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            data = archive.read_bytes()
+            self.assertIn(b"PK\x06\x06", data[-120:])  # the ZIP64 end record and its locator
+            self.assertIn(b"PK\x06\x07", data[-50:])
+            read = subprocess.run([READ_BACK, str(archive), str(scratch / "read-back")], capture_output=True,
+                                  text=True)
+            self.assertEqual(read.returncode, 0, read.stderr)
+            self.assertEqual(read.stdout, manifest.read_text(encoding="utf-8"))
+            with zipfile.ZipFile(archive) as z:
+                self.assertIsNone(z.testzip())
+                self.assertGreater(z.getinfo("quillfen.exe").header_offset, 200)
+            for other in (["unzip", "-tq", str(archive)], ["bsdtar", "-tf", str(archive)]):
+                if subprocess.run(["sh", "-c", "command -v " + other[0]], capture_output=True).returncode == 0:
+                    checked = subprocess.run(other, capture_output=True, text=True)
+                    self.assertEqual(checked.returncode, 0, other[0] + ": " + checked.stdout + checked.stderr)
+
 
 if __name__ == "__main__":
     unittest.main()
