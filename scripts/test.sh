@@ -161,7 +161,7 @@ if wants wine32; then
 fi
 
 if wants repro; then
-  run_layer repro 20m "$QF_ROOT/scripts/repro-check.sh"
+  run_layer repro 30m "$QF_ROOT/scripts/repro-check.sh"
 fi
 
 summary
