@@ -40,14 +40,14 @@ KEEP_FOR_STORING = 16 << 20  # a file up to this size keeps its bytes, in case i
 MARK = 0xFFFFFFFF  # a 32-bit field that says: the value is in the ZIP64 field
 ZIP64_LIMIT = MARK  # from this value on a size or an offset goes into a ZIP64 field
 
-
-def field32(value):
-    return MARK if value >= ZIP64_LIMIT else value
-
 FLAG_UTF8 = 0x0800
 HOST_NTFS = 10  # a Windows system: the low byte of the attributes is its own, which marks folders
 MADE_BY = 63    # APPNOTE 6.3, which knows the UTF-8 flag: unzip honours it only from a writer that does
 ATTR_FOLDER = 0x10
+
+
+def field32(value):
+    return MARK if value >= ZIP64_LIMIT else value
 
 
 def dos_time(seconds):
@@ -65,7 +65,7 @@ def compress_piece(path, offset, length, last):
         start = max(0, offset - WINDOW)
         data = os.pread(f.fileno(), offset - start + length, start)
     if len(data) != offset - start + length:
-        raise OSError("the file changed while it was packed")
+        raise OSError("%s changed while it was packed" % path)
     window, piece = data[:offset - start], data[offset - start:]
     z = zlib.compressobj(LEVEL, zlib.DEFLATED, -15, 8, zlib.Z_DEFAULT_STRATEGY, *([window] if window else []))
     out = z.compress(piece) + z.flush(zlib.Z_FINISH if last else zlib.Z_SYNC_FLUSH)
