@@ -127,12 +127,12 @@ if [[ -f "$stage/packed.txt" ]] && ! cmp -s "$stage/packed.txt" "$stage/read.txt
   qf_die "the archive read back is not what was packed (< packed, > read back)"
 fi
 
-# The record, rewritten only when the archive changed (an unchanged one relinks nothing), and the
-# installer that carries it; it is signed below with the record inside.
+# The pin, rewritten only when the archive changed (an unchanged one relinks nothing), and the
+# installer that carries it; it is signed below with the pin inside.
 mkdir -p "$bin/bound"
-record="$bin/bound/quillfen.zip.sha256"
-sha256sum "$dist/quillfen.zip" | cut -d' ' -f1 >"$record.new"
-if cmp -s "$record.new" "$record"; then rm -f "$record.new"; else mv "$record.new" "$record"; fi
+pin="$bin/bound/quillfen.zip.sha256"
+sha256sum "$dist/quillfen.zip" | cut -d' ' -f1 >"$pin.new"
+if cmp -s "$pin.new" "$pin"; then rm -f "$pin.new"; else mv "$pin.new" "$pin"; fi
 if ! cmake --build "$bin" --target quillfen-setup-bound -j"$QF_JOBS" >"$stage.bind.log" 2>&1; then
   cat "$stage.bind.log" >&2
   rm -f "$stage.bind.log"
@@ -140,7 +140,7 @@ if ! cmake --build "$bin" --target quillfen-setup-bound -j"$QF_JOBS" >"$stage.bi
 fi
 rm -f "$stage.bind.log"
 installer="$bin/bound/quillfen-setup.exe"
-qf_log "quillfen-setup.exe bound to quillfen.zip (SHA-256 $(cat "$record"))"
+qf_log "quillfen-setup.exe bound to quillfen.zip (SHA-256 $(cat "$pin"))"
 if [[ -n "${QF_SIGN_PKCS12:-}" ]]; then
   command -v osslsigncode >/dev/null || qf_die "osslsigncode is missing: run scripts/install-deps.sh"
   [[ -f "$QF_SIGN_PKCS12" ]] || qf_die "QF_SIGN_PKCS12 names no file"
@@ -161,4 +161,4 @@ else
 fi
 qf_log "distribution in $dist: $(cd "$dist" && ls | tr '\n' ' ')($(grep -c . "$stage/read.txt") archive entries)"
 qf_log "SHA-256 of the installer before signing, to publish: $(sha256sum "$installer" | cut -d' ' -f1) ($installer)"
-qf_log "SHA-256 of quillfen.zip: $(cat "$record")"
+qf_log "SHA-256 of quillfen.zip: $(cat "$pin")"

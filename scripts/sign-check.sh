@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes a release as the README's release steps make it, from a game folder, signed with a
 # throw-away self-signed certificate made here by openssl instead of a maker's own, and checks it:
-#   - the signed quillfen-setup.exe verifies against that certificate, and carries the record of
+#   - the signed quillfen-setup.exe verifies against that certificate, and carries the pin of
 #     the archive it is bound to;
 #   - it does not verify against another certificate;
 #   - anyone with the commit and the published quillfen.zip rebuilds the installer that ships
