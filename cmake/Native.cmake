@@ -89,6 +89,19 @@ foreach(name bare_inflate extract)
   target_link_libraries(bench_${name} PRIVATE qf_toolkit qf_posix)
 endforeach()
 
+# The distribution's check: an archive read back through the component, its files only summed up.
+add_executable(read_back ${PROJECT_SOURCE_DIR}/tools/read_back.cpp)
+target_include_directories(read_back PRIVATE ${PROJECT_SOURCE_DIR}/bench)
+target_link_libraries(read_back PRIVATE qf_toolkit qf_posix)
+
+# The packer's checks and bytes, and a game with an entry over 4 GiB read back by read_back (a
+# sparse file: it takes no room). Once, in the plain build: the sanitizers add nothing to Python.
+if(NOT QF_SANITIZE)
+  add_test(NAME pack_game
+           COMMAND Python3::Interpreter -m unittest discover -s ${PROJECT_SOURCE_DIR}/tests/tools -v)
+  set_tests_properties(pack_game PROPERTIES LABELS unit ENVIRONMENT "QF_READ_BACK=$<TARGET_FILE:read_back>")
+endif()
+
 if(QF_FUZZ)
   add_executable(fuzz_zip_reader ${PROJECT_SOURCE_DIR}/fuzz/zip_reader.cpp)
   target_include_directories(fuzz_zip_reader PRIVATE ${PROJECT_SOURCE_DIR}/tests)

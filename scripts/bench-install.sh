@@ -62,7 +62,7 @@ if [[ ! -f $game/nsis-setup.exe ]]; then
   python3 "$QF_ROOT/bench/make_game.py" "$game/tree" "$size" "$seed"
   cp -a "$QF_ROOT/demo/files/." "$game/tree/"
   cp "$win64/quillfen.exe" "$game/tree/"
-  (cd "$game/tree" && zip -r -q -X "$game/quillfen.zip" .)
+  qf_python "$QF_ROOT/tools/pack_game.py" "$game/tree" "$game/quillfen.zip"
   makensis -V1 -DGAME_DIR="$game/tree" -DOUT_FILE="$game/nsis-setup.exe.part" "$QF_ROOT/bench/quillfen.nsi"
   mv "$game/nsis-setup.exe.part" "$game/nsis-setup.exe"
   rm -rf "$game/tree"

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Checks that the installer is reproducible: the same sources, copied to two other places and built
-# there in clean folders (the i686 preset, the build that ships), give the very same bytes of
-# quillfen-setup.exe, and so does build/win32 when it is there. Before signing, that is: a
-# signature is made at a moment and differs each time.
-# Prints one line per comparison and "N passed, N failed"; exits 1 when the bytes differ.
+# Checks that the distribution is reproducible: two checkouts of this commit, made at different
+# times (their files' times a day apart) and at paths of different lengths, each build the whole
+# distribution in clean folders (the i686 preset, the build that ships, and scripts/make-dist.sh
+# with the demo game), and give the very same bytes of quillfen.zip and of the installer that ships
+# (build/win32/bound/quillfen-setup.exe, bound to that archive), and of the plain installer and its
+# debug file; build/win32's plain installer, when it is there, is the same as theirs. Before
+# signing, that is: a signature is made at a moment and differs each time.
+# Each checkout is the commit with the working tree's changes laid over it, so that what is being
+# changed is checked too.
+# Prints one line per comparison, the SHA-256 of the two files, and "N passed, N failed"; exits 1
+# when the bytes differ.
 # Usage: scripts/repro-check.sh
 set -uo pipefail
 QF_SCRIPT=repro-check
@@ -16,29 +22,35 @@ mkdir -p "$work"
 # Nothing is set for the builds (no SOURCE_DATE_EPOCH, say): a maker's plain build must be reproducible.
 unset SOURCE_DATE_EPOCH
 
-# Two copies of the working tree's files (those git knows or would add), at paths of different
-# lengths, so a build path left in the .exe shows. They build at the same time, so a time stamp
-# would be the same in both: build/win32, built earlier, is the third to compare.
+commit="$(git rev-parse HEAD)" || qf_die "not a git checkout"
 copies=("$work/one/src" "$work/another/place/quillfen-setup-src")
-for copy in "${copies[@]}"; do
-  mkdir -p "$copy"
+when=("$(date +%s)" "$(($(date +%s) + 86400))")
+for i in "${!copies[@]}"; do
+  copy="${copies[i]}"
+  mkdir -p "$(dirname "$copy")"
+  git clone -q --no-checkout "$QF_ROOT" "$copy" && git -C "$copy" checkout -q --detach "$commit" ||
+    qf_die "checking out $commit in $copy failed"
+  # The working tree's files (those git knows or would add) over the commit's.
   git ls-files -z --cached --others --exclude-standard | xargs -0 -I{} sh -c '[ -e "$1" ] && printf "%s\0" "$1"' _ {} |
-    tar -c --null -T - | tar -x -C "$copy"
+    tar -c --null -T - | tar -x -m -C "$copy"
+  find "$copy" -path "$copy/.git" -prune -o -exec touch -h -d "@${when[i]}" {} +
 done
 
 jobs=$(((QF_JOBS + 1) / 2))
-# The shipped installer is the one bound to its archive (make-dist.sh): both copies bind to one record.
-record=0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef
 build_one() {
   cmake -S "$1" --preset win32 >"$1.configure.log" 2>&1 &&
-    mkdir -p "$1/build/win32/bound" && echo "$record" >"$1/build/win32/bound/quillfen.zip.sha256" &&
-    cmake --build "$1/build/win32" -j"$jobs" --target quillfen-setup quillfen-setup-bound >"$1.build.log" 2>&1
+    cmake --build "$1/build/win32" -j"$jobs" --target quillfen-setup quillfen >"$1.build.log" 2>&1 &&
+    QF_JOBS=$jobs "$1/scripts/make-dist.sh" >"$1.dist.log" 2>&1
 }
 pids=()
 for copy in "${copies[@]}"; do build_one "$copy" & pids+=($!); done
 built=1
 for i in "${!pids[@]}"; do
-  wait "${pids[i]}" || { built=0; qf_log "the build in ${copies[i]} failed:"; tail -20 "${copies[i]}.build.log" >&2; }
+  wait "${pids[i]}" || {
+    built=0
+    qf_log "the distribution in ${copies[i]} failed:"
+    tail -20 "${copies[i]}.build.log" "${copies[i]}.dist.log" >&2 2>/dev/null
+  }
 done
 
 passed=0 failed=0
@@ -54,14 +66,24 @@ same() {  # same NAME FILE FILE
   fi
 }
 if ((built)); then
-  a="${copies[0]}/build/win32/quillfen-setup.exe" b="${copies[1]}/build/win32/quillfen-setup.exe"
-  same "quillfen-setup.exe built in two other places is the same" "$a" "$b"
-  same "quillfen-setup.debug built in two other places is the same" "${a%.exe}.debug" "${b%.exe}.debug"
-  same "the bound quillfen-setup.exe built in two other places is the same" \
-    "${copies[0]}/build/win32/bound/quillfen-setup.exe" "${copies[1]}/build/win32/bound/quillfen-setup.exe"
+  one="${copies[0]}/build" two="${copies[1]}/build"
+  same "quillfen.zip from two checkouts is the same" "$one/dist/quillfen.zip" "$two/dist/quillfen.zip"
+  same "the shipped (bound) quillfen-setup.exe from two checkouts is the same" \
+    "$one/win32/bound/quillfen-setup.exe" "$two/win32/bound/quillfen-setup.exe"
+  same "the distribution's quillfen-setup.exe is the bound one" \
+    "$one/dist/quillfen-setup.exe" "$one/win32/bound/quillfen-setup.exe"
+  same "the plain quillfen-setup.exe from two checkouts is the same" \
+    "$one/win32/quillfen-setup.exe" "$two/win32/quillfen-setup.exe"
+  same "quillfen-setup.debug from two checkouts is the same" \
+    "$one/win32/quillfen-setup.debug" "$two/win32/quillfen-setup.debug"
   if [[ -f "$QF_BUILD/win32/quillfen-setup.exe" ]]; then
-    same "build/win32's quillfen-setup.exe is the same as those" "$a" "$QF_BUILD/win32/quillfen-setup.exe"
+    same "build/win32's quillfen-setup.exe is the same as those" "$one/win32/quillfen-setup.exe" \
+      "$QF_BUILD/win32/quillfen-setup.exe"
   fi
+  for i in "${!copies[@]}"; do
+    echo "     checkout $((i + 1)) (${copies[i]}):"
+    (cd "${copies[i]}/build" && sha256sum dist/quillfen.zip win32/bound/quillfen-setup.exe | sed 's/^/       /')
+  done
 else
   failed=$((failed + 1))
 fi

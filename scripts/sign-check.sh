@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Signs a distribution as a maker does with their own certificate, but with a throw-away
-# self-signed one made here by openssl, and checks the signature with osslsigncode:
-#   - the signed quillfen-setup.exe verifies against that certificate, and carries the record of
+# Makes a release as the README's release steps make it, from a game folder, signed with a
+# throw-away self-signed certificate made here by openssl instead of a maker's own, and checks it:
+#   - the signed quillfen-setup.exe verifies against that certificate, and carries the pin of
 #     the archive it is bound to;
 #   - it does not verify against another certificate;
+#   - anyone with the commit and the published quillfen.zip rebuilds the installer that ships
+#     (make-dist.sh --archive) and finds it equal, byte for byte, to the downloaded one with its
+#     signature removed, and to the SHA-256 published for it;
 #   - the distribution made without a certificate is not signed.
 # Prints one line per check and "N passed, N failed"; exits 1 when a check failed.
 # Usage: scripts/sign-check.sh [build-dir]   (default: build/win32, the build that ships; run scripts/build.sh first)
@@ -40,14 +43,35 @@ password="pruebas-$RANDOM$RANDOM"
 make_certificate firma || qf_die "openssl could not make the throw-away certificate"
 make_certificate otra || qf_die "openssl could not make the second certificate"
 
-check "make-dist signs with the certificate named by QF_SIGN_PKCS12" \
-  env QF_SIGN_PKCS12="$work/firma.p12" QF_SIGN_PASSWORD="$password" "$QF_ROOT/scripts/make-dist.sh" "$bin" "$work/signed"
+# The maker's game folder: the demo's files and its program.
+game="$work/juego"
+mkdir -p "$game/datos/partidas"
+cp -r "$QF_ROOT/demo/files/." "$game/" && cp "$bin/quillfen.exe" "$game/" || qf_die "no game to sign: run scripts/build.sh first"
+
+check "make-dist signs the game's installer with the certificate named by QF_SIGN_PKCS12" \
+  env QF_SIGN_PKCS12="$work/firma.p12" QF_SIGN_PASSWORD="$password" "$QF_ROOT/scripts/make-dist.sh" \
+  --game "$game" --build "$bin" --out "$work/signed"
+# Published with the release: the installer that ships, before signing.
+published="$(sha256sum "$bin/bound/quillfen-setup.exe" | cut -d' ' -f1)"
 check "the signed installer verifies against that certificate" \
   osslsigncode verify -in "$work/signed/quillfen-setup.exe" -CAfile "$work/firma.pem"
 check "the signed installer carries the SHA-256 of the archive beside it, under the signature" \
   bash -c 'grep -q -a "$(sha256sum "$0/quillfen.zip" | cut -d" " -f1)" "$0/quillfen-setup.exe"' "$work/signed"
 check "the signed installer does not verify against another certificate" \
   fails osslsigncode verify -in "$work/signed/quillfen-setup.exe" -CAfile "$work/otra.pem"
+
+# Checking the release as anyone can: the published archive bound again, the download unsigned.
+mkdir -p "$work/downloaded"
+cp "$work/signed/quillfen.zip" "$work/signed/quillfen-setup.exe" "$work/downloaded/"
+check "the installer rebuilt from the commit and the published quillfen.zip" \
+  "$QF_ROOT/scripts/make-dist.sh" --archive "$work/downloaded/quillfen.zip" --build "$bin" --out "$work/rebuilt"
+check "the download with its signature removed is the rebuilt installer, byte for byte" \
+  bash -c 'osslsigncode remove-signature -in "$0/quillfen-setup.exe" -out "$0/unsigned.exe" &&
+    cmp "$0/unsigned.exe" "$1/quillfen-setup.exe"' "$work/downloaded" "$work/rebuilt"
+check "and has the SHA-256 published for it" \
+  bash -c '[[ "$(sha256sum "$0" | cut -d" " -f1)" == "$1" ]]' "$work/downloaded/unsigned.exe" "$published"
+check "the plain installer (not bound) is not what ships" \
+  fails cmp -s "$work/downloaded/unsigned.exe" "$bin/quillfen-setup.exe"
 check "a wrong password signs nothing" \
   fails env QF_SIGN_PKCS12="$work/firma.p12" QF_SIGN_PASSWORD="no-es-esta" "$QF_ROOT/scripts/make-dist.sh" "$bin" "$work/wrong"
 check "without a certificate the installer is left unsigned" \

@@ -177,7 +177,7 @@ native_layers=(unit asan fuzz repro)
     run_layer fuzz 15m bash scripts/fuzz.sh 30
   fi
   if wants repro && built win32; then
-    run_layer repro 20m "$QF_ROOT/scripts/repro-check.sh"
+    run_layer repro 30m "$QF_ROOT/scripts/repro-check.sh"
   fi
 ) &
 native_lane=$!
@@ -206,6 +206,7 @@ if build win64; then
   # which the other lane makes), the install one with the win64 build made above.
   if wants bench && [[ -f scripts/bench-extract.sh ]] && await_build native; then
     run_layer bench 20m bash -c 'QF_BENCH_NATIVE=build/native scripts/bench-extract.sh --size 5 --runs 1 &&
+      scripts/bench-pack.sh --size 5 --runs 1 &&
       QF_BENCH_INSTALL_WIN64=build/win64 scripts/bench-install.sh --small --profile'
   fi
 

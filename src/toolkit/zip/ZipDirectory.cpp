@@ -100,14 +100,17 @@ struct EndRecord {
   std::uint64_t directoryOffset = 0;
 };
 
-// An end-record signature near the end of the file whose comment fits in the file.
+// An end-record signature near the end of the file.
 struct EndCandidate {
   std::uint64_t position = 0;
   std::uint16_t commentLength = 0;
   unsigned char record[kEndSize] = {};
 };
 
-// Every candidate in the last 64 KiB, the last first: a comment may itself hold "PK\5\6".
+// Every candidate in the last 64 KiB, the last first: a comment may itself hold "PK\5\6". A record
+// whose comment would run past the end of the file is a candidate too: unzip, libarchive and Python's
+// zipfile take the last record whatever its comment length says, and an earlier record (with a
+// directory of its own) must not show other entries than they show.
 DirectoryStatus FindEndCandidates(InputFile& file, std::vector<EndCandidate>& candidates) {
   const std::uint64_t size = file.Size();
   if (size < kEndSize) return DirectoryStatus::kNoEndRecord;
@@ -119,7 +122,7 @@ DirectoryStatus FindEndCandidates(InputFile& file, std::vector<EndCandidate>& ca
   std::size_t at = tailSize - kEndSize + 1;
   while (at-- > 0) {
     const unsigned char* p = tail.get() + at;
-    if (Get32(p) == kSigEnd && at + kEndSize + Get16(p + 20) <= tailSize) {
+    if (Get32(p) == kSigEnd) {
       EndCandidate candidate;
       candidate.position = tailStart + at;
       candidate.commentLength = Get16(p + 20);
@@ -194,6 +197,28 @@ std::uint32_t Crc(std::string_view bytes) {
       crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
+// The name of an Info-ZIP Unicode Path field (APPNOTE 4.6.9), when its check says it was made from
+// `rawName`: a field left over from before a rename names something else and is passed over.
+std::string UnicodePath(const unsigned char* field, std::uint16_t length, const std::string& rawName) {
+  if (length < 5 || field[0] != 1 || Get32(field + 1) != Crc(rawName)) return {};
+  std::string name(reinterpret_cast<const char*>(field + 5), length - 5);
+  return IsValidUtf8(name) ? name : std::string();
+}
+
+// The Unicode Path field of a local header's extra block, or empty text.
+std::string LocalUnicodePath(const std::string& extra, const std::string& rawName) {
+  const auto* p = reinterpret_cast<const unsigned char*>(extra.data());
+  for (std::size_t at = 0; at + 4 <= extra.size();) {
+    const std::uint16_t id = Get16(p + at);
+    const std::uint16_t length = Get16(p + at + 2);
+    at += 4;
+    if (at + length > extra.size()) break;
+    if (id == kExtraUnicodePath) return UnicodePath(p + at, length, rawName);
+    at += length;
+  }
+  return {};
+}
+
 std::string DecodeName(const std::string& raw, std::uint16_t flags, std::uint8_t host,
                        const std::string& unicodePath) {
   if (!unicodePath.empty()) return unicodePath;
@@ -230,9 +255,9 @@ bool ParseExtra(const std::string& extra, const std::string& rawName, ZipEntry& 
       if (needCompressed && !take(entry.compressedSize)) return false;
       if (needOffset && !take(entry.localHeaderOffset)) return false;
       needUncompressed = needCompressed = needOffset = false;
-    } else if (id == kExtraUnicodePath && length >= 5 && field[0] == 1 && Get32(field + 1) == Crc(rawName)) {
-      std::string name(reinterpret_cast<const char*>(field + 5), length - 5);
-      if (!name.empty() && IsValidUtf8(name)) unicodePath = std::move(name);
+    } else if (id == kExtraUnicodePath) {
+      if (std::string name = UnicodePath(field, length, rawName); !name.empty())
+        unicodePath = std::move(name);
     }
     at += length;
   }
@@ -267,6 +292,7 @@ DirectoryStatus ReadEntries(InputFile& file, const EndRecord& end, std::uint64_t
     }
     ZipEntry entry;
     const std::uint8_t host = h[5];
+    entry.host = host;
     entry.flags = Get16(h + 8);
     entry.method = Get16(h + 10);
     entry.crc32 = Get32(h + 16);
@@ -352,13 +378,25 @@ LocalHeaderStatus LocateEntryData(InputFile& file, const ZipArchive& archive, co
   if (Get32(h) != kSigLocal) return LocalHeaderStatus::kDamaged;
   // The method is repeated here; a header that disagrees belongs to some other data.
   if (Get16(h + 8) != entry.method) return LocalHeaderStatus::kDamaged;
-  dataOffset = entry.localHeaderOffset + kLocalSize + Get16(h + 26) + Get16(h + 28);
+  const std::uint16_t nameLength = Get16(h + 26);
+  const std::uint16_t extraLength = Get16(h + 28);
+  dataOffset = entry.localHeaderOffset + kLocalSize + nameLength + extraLength;
   const std::uint64_t limit = archive.centralDirectoryOffset;
   if (dataOffset > limit || limit - dataOffset < entry.compressedSize) return LocalHeaderStatus::kTruncated;
-  if (Get16(h + 26) != entry.storedName.size() ||
-      std::memcmp(h + kLocalSize, entry.storedName.data(), entry.storedName.size()) != 0)
-    return LocalHeaderStatus::kNameDiffers;
-  return LocalHeaderStatus::kOk;
+  if (nameLength == entry.storedName.size() &&
+      std::memcmp(h + kLocalSize, entry.storedName.data(), entry.storedName.size()) == 0)
+    return LocalHeaderStatus::kOk;
+  // Other bytes may still be the same name: a packer that writes names in the local code page may
+  // write them differently in the two headers, each with the UTF-8 name in its Unicode Path field.
+  // The name as this header reads decides, as each header is read; it lies before the data, and so
+  // inside the file.
+  std::string localName(nameLength, '\0'), extra(extraLength, '\0');
+  if (!file.ReadAt(entry.localHeaderOffset + kLocalSize, localName.data(), nameLength) ||
+      !file.ReadAt(entry.localHeaderOffset + kLocalSize + nameLength, extra.data(), extraLength))
+    return LocalHeaderStatus::kReadFailed;
+  const std::string decoded =
+      DecodeName(localName, Get16(h + 6), entry.host, LocalUnicodePath(extra, localName));
+  return decoded == entry.name ? LocalHeaderStatus::kOk : LocalHeaderStatus::kNameDiffers;
 }
 
 bool IsValidUtf8(std::string_view text) {

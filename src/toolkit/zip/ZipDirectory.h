@@ -23,6 +23,7 @@ struct ZipEntry {
   // Made on a system whose attributes mark folders (MS-DOS, OS/2, NTFS, VFAT), with that mark set:
   // a folder whatever its name ends in.
   bool folderAttribute = false;
+  std::uint8_t host = 0;  // the system it was made on ("version made by"), which its name's decoding follows
   std::uint16_t flags = 0;
   std::uint16_t method = 0;
   std::uint32_t crc32 = 0;
@@ -53,7 +54,8 @@ enum class DirectoryStatus {
 // Reads the whole central directory of `file` into `archive`. On any status but kOk the archive is
 // left empty. Memory is bounded by the directory itself, never by the entries' data.
 // The end record taken is the one nearest the end of the file whose directory holds together, as
-// unzip and libarchive take it, so that every reader sees the same entries; a ZIP64 locator that
+// unzip and libarchive take it, so that every reader sees the same entries, even when its comment
+// length runs past the end of the file; a ZIP64 locator that
 // leads to no ZIP64 end record is taken for bytes of a comment, and the plain end record is read.
 DirectoryStatus ReadZipDirectory(InputFile& file, ZipArchive& archive);
 
@@ -63,7 +65,8 @@ enum class LocalHeaderStatus { kOk, kDamaged, kNameDiffers, kTruncated, kReadFai
 // missing or disagrees with the directory on the method; kNameDiffers (with `dataOffset` found) when
 // it names another file than the directory does, which the readers that trust the local name
 // (libarchive does) would write; kTruncated when the data would run past the end of the entries'
-// area.
+// area. The names are compared as each header reads: the same bytes, or the same name once decoded
+// (each header's own Unicode Path field applied where its check matches that header's name).
 LocalHeaderStatus LocateEntryData(InputFile& file, const ZipArchive& archive, const ZipEntry& entry,
                                   std::uint64_t& dataOffset);
 

@@ -417,6 +417,8 @@ struct RawEntry {
   std::optional<std::string> localName;
   std::optional<std::uint16_t> localMethod;
   std::optional<std::uint32_t> crc;
+  std::string localExtra;  // extra fields of the local header and of the directory's
+  std::string centralExtra;
 };
 
 std::uint32_t Crc32(const std::string& data) {
@@ -435,11 +437,11 @@ std::string RawZip(const std::vector<RawEntry>& entries, const std::string& comm
     const std::string sizes = Le(crc, 4) + Le(e.data.size(), 4) + Le(e.data.size(), 4);
     const std::uint64_t offset = base + out.size();
     out += "PK\x03\x04" + Le(20, 2) + Le(0, 2) + Le(e.localMethod.value_or(e.method), 2) + Le(0x21, 4) +
-           sizes + Le(localName.size(), 2) + Le(0, 2) + localName + e.data;
+           sizes + Le(localName.size(), 2) + Le(e.localExtra.size(), 2) + localName + e.localExtra + e.data;
     directory += std::string("PK\x01\x02") + static_cast<char>(20) + static_cast<char>(e.host) + Le(20, 2) +
-                 Le(0, 2) + Le(e.method, 2) + Le(0x21, 4) + sizes + Le(e.name.size(), 2) + Le(0, 2) +
-                 Le(e.comment.size(), 2) + Le(0, 4) + Le(e.attributes, 4) + Le(offset, 4) + e.name +
-                 e.comment;
+                 Le(0, 2) + Le(e.method, 2) + Le(0x21, 4) + sizes + Le(e.name.size(), 2) +
+                 Le(e.centralExtra.size(), 2) + Le(e.comment.size(), 2) + Le(0, 4) + Le(e.attributes, 4) +
+                 Le(offset, 4) + e.name + e.centralExtra + e.comment;
   }
   const std::uint64_t directoryAt = base + out.size();
   return out + directory + "PK\x05\x06" + Le(0, 4) + Le(entries.size(), 2) + Le(entries.size(), 2) +
@@ -546,6 +548,30 @@ TEST_F(ZipConformance, OddArchivesAsTheOtherReadersReadThem) {
   const std::vector<std::string> notAZip = {
       "box Este no es un archivo Zip válido", "0 Este no es un archivo Zip válido",
       "box Error - archivo zip no especificado!", "0 Error - archivo zip no especificado!"};
+  // A whole archive, then a second one after it whose offsets count from the file's start and whose
+  // end record's comment length runs past the end of the file (as Go's comment-truncated.zip).
+  const std::string first = RawZip({RawEntry{"file", "otro contenido\n"}});
+  std::string truncated = first + RawZip({RawEntry{"FILE", "X"}}, "", first.size());
+  truncated.replace(truncated.size() - 2, 2, Le(100, 2));
+  // The same, the first end record's comment holding all that follows it.
+  std::string truncatedInComment = first + RawZip({RawEntry{"FILE", "X"}}, "", first.size());
+  truncatedInComment.replace(first.size() - 2, 2, Le(truncatedInComment.size() - first.size(), 2));
+  truncatedInComment.replace(truncatedInComment.size() - 2, 2, Le(100, 2));
+  // A name as a Windows packer stores it: in the local code page, the UTF-8 name in an Info-ZIP
+  // Unicode Path field (0x7075) whose check is the CRC-32 of the stored bytes. Here the directory
+  // has the name in code page 437 and the local header in code page 1252 ("File ö.txt" both).
+  const auto unicodePath = [](const std::string& utf8, const std::string& stored) {
+    return Le(0x7075, 2) + Le(5 + utf8.size(), 2) + '\x01' + Le(Crc32(stored), 4) + utf8;
+  };
+  const std::string cp437 = "File \x94.txt", cp1252 = "File \xF6.txt", utf8 = "File ö.txt";
+  const auto codePageEntry = [&](const std::string& localName, const std::string& localUtf8) {
+    RawEntry entry{cp437, "umlaut\n", 0};
+    entry.localName = localName;
+    entry.localExtra = unicodePath(localUtf8, localName);
+    entry.centralExtra = unicodePath(utf8, cp437);
+    return entry;
+  };
+  const RawEntry holaDos{"abc.txt", "hola\n", 0};
 
   struct Ours {
     bool whole;
@@ -629,6 +655,41 @@ TEST_F(ZipConformance, OddArchivesAsTheOtherReadersReadThem) {
        {V::kExtracts, {}},
        {true, {}, {}},
        ""},
+      {"the last end record's comment runs past the end of the file, an earlier archive before it",
+       truncated,
+       {V::kExtracts, {"FILE"}},
+       {V::kExtracts, {"FILE"}},
+       {V::kExtracts, {"FILE"}},
+       {true, {}, {"FILE"}},
+       "as the others: the last record, its comment cut short, not the earlier one"},
+      {"the same, the earlier end record's comment holding the later archive",
+       truncatedInComment,
+       {V::kExtracts, {"FILE"}},
+       {V::kExtracts, {"FILE"}},
+       {V::kExtracts, {"FILE"}},
+       {true, {}, {"FILE"}},
+       ""},
+      {"names in the code page, the two headers' bytes different, each with its UTF-8 name (0x7075)",
+       RawZip({holaDos, codePageEntry(cp1252, utf8)}),
+       {V::kExtracts, {"File ö.txt", "abc.txt"}},
+       {V::kExtracts, {"File ö.txt", "abc.txt"}},
+       {V::kFails, {"abc.txt"}},
+       {true, {}, {"File ö.txt", "abc.txt"}},
+       "as unzip and bsdtar: each header's name as it reads is the same; zipfile compares the bytes"},
+      {"the local header's name another ASCII text, its UTF-8 name (0x7075) the directory's",
+       RawZip({holaDos, codePageEntry("File xx.txt", utf8)}),
+       {V::kExtracts, {"File ö.txt", "abc.txt"}},
+       {V::kExtracts, {"File ö.txt", "abc.txt"}},
+       {V::kFails, {"abc.txt"}},
+       {true, {}, {"File ö.txt", "abc.txt"}},
+       "as unzip and bsdtar"},
+      {"the local header's UTF-8 name (0x7075) names another file than the directory",
+       RawZip({holaDos, codePageEntry(cp1252, "evil.txt")}),
+       {V::kWarns, {"File ö.txt", "abc.txt"}},
+       {V::kExtracts, {"abc.txt", "evil.txt"}},
+       {V::kFails, {"abc.txt"}},
+       {false, {"4 Cabecera local dañada en la entrada: File ö.txt"}, {"abc.txt"}},
+       "a real mismatch is refused, as zipfile does: one archive must not list one file and hold another"},
       {"an entry's local header names another file than the directory",
        RawZip({hola, RawEntry{"safe.txt", "x\n", 3, 0, 0, "", "evil.txt"}}),
        {V::kWarns, {"abc.txt", "safe.txt"}},
