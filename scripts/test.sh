@@ -213,7 +213,8 @@ if build win64; then
   # The walk and the end-to-end tests run the x86_64 build, in a distribution of its own (the one
   # that ships is the i686 build, which the wine32 layer runs): one test per step of the walk.
   dist64="$QF_BUILD/dist-win64"
-  if wants walk || wants e2e; then
+  # make-dist.sh reads the archive back with a tool of the native build: the other lane builds it.
+  if { wants walk || wants e2e; } && await_build native; then
     "$QF_ROOT/scripts/make-dist.sh" "$QF_BUILD/win64" "$dist64" || qf_die "assembling $dist64 failed"
   fi
   if wants walk; then
