@@ -21,6 +21,7 @@ set(QF_UNIT_SOURCES
   tests/unit/DpiScale_test.cpp
   tests/unit/ErrorReport_test.cpp
   tests/unit/ExpandEnvRefs_test.cpp
+  tests/unit/ExtendedPath_test.cpp
   tests/unit/ExtractionTempFolder_test.cpp
   tests/unit/FakeRegistry_test.cpp
   tests/unit/FileSystemContract_test.cpp

@@ -48,10 +48,13 @@ void TForm1::imgInstalar1Click(TControl&) {
   SetInfoText(texts::kFoldersFound);
   platform_.log.Write(logtexts::FoldersFound(system.programFiles, system.programs, system.desktop));
   const std::string installFolder = system.programFiles + "\\Tarnwick\\Quillfen";
-  const std::string menuFolder = JoinPath(system.programs, kMenuBelowPrograms);
+  // Joined as every install has stored it: a Programs value that ends in a separator keeps it.
+  const std::string menuFolder = system.programs + "\\" + kMenuBelowPrograms;
 
   // What a killed run left beside the game goes first, so that the folder replaced is a whole game.
-  LogRecovery(platform_.log, installFolder, RecoverInterruptedReplacement(platform_.files, installFolder));
+  LogRecovery(
+      platform_.log, installFolder,
+      RecoverInterruptedReplacement(platform_.files, installFolder, record.State() != RecordState::kAbsent));
 
   // What can be seen to fail now (the archive, the room on the drive) is told before anything is
   // replaced: the earlier installation and its record stay as they were, and Install is offered again.
