@@ -22,6 +22,7 @@ set(QF_UNIT_SOURCES
   tests/unit/platform/NewName_test.cpp
   tests/unit/toolkit/ErrorReport_test.cpp
   tests/unit/setup/routines/ExpandEnvRefs_test.cpp
+  tests/unit/platform/ExtendedPath_test.cpp
   tests/unit/setup/places/ExtractionTempFolder_test.cpp
   tests/unit/fakes/FakeRegistry_test.cpp
   tests/unit/fakes/FileSystemContract_test.cpp

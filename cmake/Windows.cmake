@@ -85,6 +85,7 @@ set(QF_WINE_TEST_SOURCES
   tests/wine/FileLog_test.cpp
   tests/wine/Files_test.cpp
   tests/wine/Folders_test.cpp
+  tests/wine/LongPaths_test.cpp
   tests/wine/FormPainter_test.cpp
   tests/wine/FreeSpace_test.cpp
   tests/wine/MessageDialog_test.cpp

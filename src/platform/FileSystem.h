@@ -144,7 +144,8 @@ class FileSystem {
   virtual std::optional<std::uint64_t> FreeSpace(const std::string& /*path*/) { return std::nullopt; }
 
   // Gives a file or folder another name in the same folder or another one on the same drive
-  // (MoveFileEx without replacing or copying). Fails when `to` exists, when `from` is missing, and
+  // (MoveFileEx without replacing or copying, written through: the new name is on the disk when the
+  // call returns). Fails when `to` exists, when `from` is missing, and
   // where the system refuses: on Windows a folder in which a file is open or a program runs. A file
   // system that cannot rename (an archive test's memory drive) always says false.
   [[nodiscard]] virtual bool Rename(const std::string& /*from*/, const std::string& /*to*/) { return false; }
@@ -152,6 +153,15 @@ class FileSystem {
   // without sharing deletion or writing, or running. False for a file that is free, a missing one,
   // and one refused for another reason (read-only, no access), which a deletion reports itself.
   [[nodiscard]] virtual bool InUse(const std::string& /*path*/) { return false; }
+  // Flushes what the system holds in memory for the volume that holds `path` to the disk, all
+  // files' data and the folders' entries alike (FlushFileBuffers of the volume): what was written
+  // before the call survives a power cut after it. False when it cannot be done (no such volume,
+  // no right to it); a file system with no disk of its own says false.
+  virtual bool FlushVolume(const std::string& /*path*/) { return false; }
+  // Has the system remove the file, or the folder once it is empty, at the next restart
+  // (MoveFileEx with MOVEFILE_DELAY_UNTIL_REBOOT): for a program's own running file, which cannot go
+  // while it runs. The removals run in the order asked. False when the system will not.
+  virtual bool RemoveAtRestart(const std::string& /*path*/) { return false; }
 
   // --- Folders that every program of the user may write: the temporary folder, the Start menu,
   // the desktop. The installer runs elevated, and another program of the same user may have

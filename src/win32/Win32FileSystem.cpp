@@ -10,6 +10,7 @@
 #include "platform/WriteBuffer.h"
 #include "win32/GrowingBuffer.h"
 #include "win32/ScopedHandle.h"
+#include "win32/SystemPath.h"
 #include "win32/Utf.h"
 #include "win32/Win32Files.h"
 
@@ -142,12 +143,14 @@ std::unique_ptr<OutputFile> MakeWin32OutputFile(ScopedFileHandle file) {
 
 std::unique_ptr<FolderListing> Win32FileSystem::ListFolder(const std::string& pattern) {
   WIN32_FIND_DATAW first;
-  ScopedFindHandle find(FindFirstFileW(Widen(pattern).c_str(), &first));
+  ScopedFindHandle find(FindFirstFileW(SystemPath(pattern).c_str(), &first));
   if (!find) return nullptr;
   return std::make_unique<Win32Listing>(std::move(find), first);
 }
 
-bool Win32FileSystem::RemoveFile(const std::string& path) { return DeleteFileW(Widen(path).c_str()) != 0; }
+bool Win32FileSystem::RemoveFile(const std::string& path) {
+  return DeleteFileW(SystemPath(path).c_str()) != 0;
+}
 
 namespace {
 
@@ -173,7 +176,7 @@ bool RemoveFolderLink(const std::wstring& path) {
 }  // namespace
 
 bool Win32FileSystem::RemoveFolder(const std::string& path) {
-  const std::wstring widePath = Widen(path);
+  const std::wstring widePath = SystemPath(path);
   const DWORD attributes = GetFileAttributesW(widePath.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     return RemoveFolderLink(widePath);
@@ -201,18 +204,18 @@ WriteFailure Win32FileSystem::Classify(unsigned long error, bool creatingNew) {
 }
 
 bool Win32FileSystem::MakeFolder(const std::string& path, WriteFailure& failure) {
-  if (CreateDirectoryW(Widen(path).c_str(), nullptr) != 0) return true;
+  if (CreateDirectoryW(SystemPath(path).c_str(), nullptr) != 0) return true;
   const DWORD error = GetLastError();
   failure = Classify(error, error != ERROR_ALREADY_EXISTS);
   return false;
 }
 
 std::uint32_t Win32FileSystem::Attributes(const std::string& path) {
-  return GetFileAttributesW(Widen(path).c_str());
+  return GetFileAttributesW(SystemPath(path).c_str());
 }
 
 std::unique_ptr<InputFile> Win32FileSystem::OpenForRead(const std::string& path) {
-  ScopedFileHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+  ScopedFileHandle file(CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   LARGE_INTEGER size;
   if (!file || GetFileSizeEx(file.Get(), &size) == 0) return nullptr;
@@ -220,7 +223,7 @@ std::unique_ptr<InputFile> Win32FileSystem::OpenForRead(const std::string& path)
 }
 
 std::unique_ptr<OutputFile> Win32FileSystem::CreateForWrite(const std::string& path, WriteFailure& failure) {
-  const std::wstring widePath = Widen(path);
+  const std::wstring widePath = SystemPath(path);
   // Windows refuses to replace a read-only file; Wine run by root replaces it, as the Unix permission
   // does not stop root. Refuse here too, so both behave as Windows does. A link is not written through.
   const DWORD attributes = GetFileAttributesW(widePath.c_str());
@@ -268,16 +271,18 @@ std::string Win32FileSystem::TempFolder() { return UserTempFolder(); }
 
 std::optional<std::uint64_t> Win32FileSystem::FreeSpace(const std::string& path) {
   // The folder may not exist yet (a first install): ask the nearest one above it that does.
-  std::wstring folder = Widen(path);
+  std::string folder = path;
   while (!folder.empty()) {
-    if (IsFolderAttributes(GetFileAttributesW(folder.c_str()))) {
-      if (folder.back() != L'\\') folder += L'\\';  // "C:" alone would name the current folder of C:
+    std::wstring systemFolder = SystemPath(folder);
+    if (IsFolderAttributes(GetFileAttributesW(systemFolder.c_str()))) {
+      // "C:" alone would name the current folder of C:.
+      if (systemFolder.back() != L'\\') systemFolder += L'\\';
       ULARGE_INTEGER available{};
-      if (GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr) == 0) return std::nullopt;
+      if (GetDiskFreeSpaceExW(systemFolder.c_str(), &available, nullptr, nullptr) == 0) return std::nullopt;
       return available.QuadPart;
     }
-    const auto slash = folder.find_last_of(L"\\/");
-    if (slash == std::wstring::npos) break;
+    const auto slash = folder.find_last_of("\\/");
+    if (slash == std::string::npos) break;
     folder.resize(slash);
   }
   return std::nullopt;
@@ -285,8 +290,9 @@ std::optional<std::uint64_t> Win32FileSystem::FreeSpace(const std::string& path)
 
 bool Win32FileSystem::Rename(const std::string& from, const std::string& to) {
   // No MOVEFILE_REPLACE_EXISTING: a name that is taken stays what it is. No MOVEFILE_COPY_ALLOWED:
-  // a rename across drives would be a copy and a delete, neither whole nor quick.
-  return MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), 0) != 0;
+  // a rename across drives would be a copy and a delete, neither whole nor quick. Written through:
+  // the swap's renames are on the disk before the next step counts on them.
+  return MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 bool Win32FileSystem::InUse(const std::string& path) {
@@ -294,7 +300,7 @@ bool Win32FileSystem::InUse(const std::string& path) {
   // violation only when another handle denies it. Write access too, because a running program's
   // file is refused that (Windows and Wine alike) though it may be opened for deletion. A read-only
   // file is refused write access for its own reason: then deletion alone is asked about.
-  const std::wstring file = Widen(path);
+  const std::wstring file = SystemPath(path);
   for (const DWORD access : {DWORD{DELETE | FILE_WRITE_DATA}, DWORD{DELETE}}) {
     ScopedFileHandle probe(CreateFileW(file.c_str(), access,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -305,6 +311,33 @@ bool Win32FileSystem::InUse(const std::string& path) {
     if (error != ERROR_ACCESS_DENIED) return false;
   }
   return false;
+}
+
+bool Win32FileSystem::FlushVolume(const std::string& path) {
+  // The volume's device, from the mount point that holds the path: "C:\" -> "\\?\Volume{...}",
+  // or "\\.\C:" when the system gives no volume name.
+  const std::wstring widePath = SystemPath(path);
+  std::vector<wchar_t> mountPoint(widePath.size() + 2);
+  if (GetVolumePathNameW(widePath.c_str(), mountPoint.data(), static_cast<DWORD>(mountPoint.size())) == 0)
+    return false;
+  std::wstring device(mountPoint.data());
+  wchar_t volumeName[64];
+  if (GetVolumeNameForVolumeMountPointW(device.c_str(), volumeName, 64) != 0) {
+    device = volumeName;
+  } else if (device.size() == 3 && device[1] == L':') {
+    device = L"\\\\.\\" + device.substr(0, 2);
+  } else {
+    return false;
+  }
+  if (!device.empty() && device.back() == L'\\') device.pop_back();  // the volume, not its root folder
+  ScopedFileHandle volume(CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                      nullptr));
+  return volume.IsValid() && FlushFileBuffers(volume.Get()) != 0;
+}
+
+bool Win32FileSystem::RemoveAtRestart(const std::string& path) {
+  return MoveFileExW(SystemPath(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
 }
 
 }  // namespace qf

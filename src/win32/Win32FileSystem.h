@@ -1,5 +1,6 @@
 #pragma once
-// The file-system port on the wide Win32 calls: paths come in as UTF-8 and go to the W functions.
+// The file-system port on the wide Win32 calls: paths come in as UTF-8 and go to the W functions,
+// a long one in its extended form (SystemPath.h).
 // Nothing is forced: a read-only file stays undeletable and unwritable.
 
 #include "platform/FileSystem.h"
@@ -33,6 +34,10 @@ class Win32FileSystem : public FileSystem {
   std::optional<std::uint64_t> FreeSpace(const std::string& path) override;
   bool Rename(const std::string& from, const std::string& to) override;
   bool InUse(const std::string& path) override;
+  // FlushFileBuffers on the volume's device; it needs administrators' rights, which the installer
+  // has. (Wine answers ERROR_INVALID_FUNCTION and flushes nothing.)
+  bool FlushVolume(const std::string& path) override;
+  bool RemoveAtRestart(const std::string& path) override;
 
   // The calls for folders other programs of the user may write (Win32UserFolders.cpp). An
   // administrators-only folder gets a protected access list: full control for Administrators and

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "win32/ScopedHandle.h"
+#include "win32/SystemPath.h"
 #include "win32/Utf.h"
 #include "win32/Win32FileSystem.h"
 #include "win32/Win32Files.h"
@@ -53,7 +54,7 @@ bool IsPlainInformation(const BY_HANDLE_FILE_INFORMATION& information) {
 }
 
 bool Win32FileSystem::MakeNewFolder(const std::string& path, NewFolderAccess access, WriteFailure& failure) {
-  const std::wstring widePath = Widen(path);
+  const std::wstring widePath = SystemPath(path);
   if (ParentIsLink(widePath)) {
     SetLastError(ERROR_ACCESS_DENIED);
     failure = WriteFailure::kThisFile;
@@ -79,7 +80,7 @@ bool Win32FileSystem::MakeNewFolder(const std::string& path, NewFolderAccess acc
 }
 
 std::unique_ptr<OutputFile> Win32FileSystem::CreateNewFile(const std::string& path, WriteFailure& failure) {
-  const std::wstring widePath = Widen(path);
+  const std::wstring widePath = SystemPath(path);
   if (ParentIsLink(widePath)) {
     SetLastError(ERROR_ACCESS_DENIED);
     failure = WriteFailure::kThisFile;
@@ -105,7 +106,7 @@ std::unique_ptr<OutputFile> Win32FileSystem::CreateNewFile(const std::string& pa
 }
 
 std::unique_ptr<HeldFile> Win32FileSystem::HoldPlainFile(const std::string& path) {
-  const std::wstring widePath = Widen(path);
+  const std::wstring widePath = SystemPath(path);
   if (NameIsLink(widePath)) return nullptr;
   // Shared for reading only: no one may write it, nor delete or rename it (both need DELETE).
   ScopedFileHandle file(CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -123,7 +124,7 @@ std::unique_ptr<HeldFile> Win32FileSystem::HoldPlainFile(const std::string& path
 }
 
 bool Win32FileSystem::IsPlain(const std::string& path) {
-  const std::wstring widePath = Widen(path);
+  const std::wstring widePath = SystemPath(path);
   if (NameIsLink(widePath)) return false;
   ScopedFileHandle entry(CreateFileW(
       widePath.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -134,14 +135,14 @@ bool Win32FileSystem::IsPlain(const std::string& path) {
 }
 
 bool Win32FileSystem::ReplaceByRename(const std::string& from, const std::string& to) {
-  const std::wstring wideTo = Widen(to);
+  const std::wstring wideTo = SystemPath(to);
   const DWORD target = GetFileAttributesW(wideTo.c_str());
   if (!IsPlain(from) || (IsFolderAttributes(target) && (target & FILE_ATTRIBUTE_REPARSE_POINT) == 0)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
   // A rename works on names: a link at `to` is replaced, its target left as it was.
-  return MoveFileExW(Widen(from).c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  return MoveFileExW(SystemPath(from).c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 }  // namespace qf

@@ -214,6 +214,10 @@ const char* FakeFileSystem::OpName(Op op) {
       return "IsPlain";
     case Op::kReplaceByRename:
       return "ReplaceByRename";
+    case Op::kFlushVolume:
+      return "FlushVolume";
+    case Op::kRemoveAtRestart:
+      return "RemoveAtRestart";
   }
   return "?";
 }
@@ -560,6 +564,21 @@ std::string FakeFileSystem::TempFolder() {
   const std::lock_guard<std::recursive_mutex> lock(mutex_);
   Log(Op::kTempFolder, "", true);
   return tempFolder_;
+}
+
+bool FakeFileSystem::FlushVolume(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const auto resolved = Resolve(path);
+  const bool known =
+      resolved && drives_.count(Lower(resolved->drive)) != 0 && !Refused(Op::kFlushVolume, resolved);
+  return Log(Op::kFlushVolume, path, known);
+}
+
+bool FakeFileSystem::RemoveAtRestart(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const auto resolved = Resolve(path);
+  const bool there = resolved && Find(*resolved) != nullptr && !Refused(Op::kRemoveAtRestart, resolved);
+  return Log(Op::kRemoveAtRestart, path, there);
 }
 
 // --- Building and inspecting.

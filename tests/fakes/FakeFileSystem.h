@@ -60,6 +60,8 @@ class FakeFileSystem : public FileSystem {
     kHoldPlainFile,
     kIsPlain,
     kReplaceByRename,
+    kFlushVolume,
+    kRemoveAtRestart,
   };
   static const char* OpName(Op op);
 
@@ -97,6 +99,11 @@ class FakeFileSystem : public FileSystem {
   // or parent of `to`, another drive, a held file in `from`'s tree, or the current folder in it.
   bool Rename(const std::string& from, const std::string& to) override;
   bool InUse(const std::string& path) override;  // a file that Hold marked
+  // Logged; true for a path on a drive of the fake (nothing is held in memory here to flush).
+  bool FlushVolume(const std::string& path) override;
+  // Logged; true for a path that is there. Nothing is removed (PathsOf(kRemoveAtRestart) tells what
+  // would go, in order).
+  bool RemoveAtRestart(const std::string& path) override;
   // The calls for folders other programs may write: a name that is there in
   // any form is refused, and so is a path through a folder marked as a reparse point; a file
   // marked so is a link, and a file with more than one name (AddHardLink) is not plain either. A

@@ -27,10 +27,16 @@ void TForm1::FormCreate() {
   // first install that was killed has no record yet: then beside the folder an install would take.
   std::string gameFolder = state == RecordState::kAbsent ? std::string() : record.GameFolder();
   if (gameFolder.empty()) {
-    const std::string programFiles = ReadProgramFilesFolder(registry, platform_.environment);
+    // No error leaves the start: a value that cannot be read as text means no folder to look beside.
+    std::string programFiles;
+    try {
+      programFiles = ReadProgramFilesFolder(registry, platform_.environment);
+    } catch (const ERegistryException&) {
+    }
     if (!programFiles.empty()) gameFolder = GameFolderIn(programFiles);
   }
-  LogRecovery(platform_.log, gameFolder, RecoverInterruptedReplacement(platform_.files, gameFolder));
+  LogRecovery(platform_.log, gameFolder,
+              RecoverInterruptedReplacement(platform_.files, gameFolder, state != RecordState::kAbsent));
 }
 
 }  // namespace qf

@@ -50,7 +50,9 @@ void TForm1::imgInstalar1Click(TControl&) {
   const std::string& menuFolder = places.menuFolder;
 
   // What a killed run left beside the game goes first, so that the folder replaced is a whole game.
-  LogRecovery(platform_.log, installFolder, RecoverInterruptedReplacement(platform_.files, installFolder));
+  LogRecovery(
+      platform_.log, installFolder,
+      RecoverInterruptedReplacement(platform_.files, installFolder, record.State() != RecordState::kAbsent));
 
   // What can be seen to fail now (the archive, the room on the drive) is told before anything is
   // replaced: the earlier installation and its record stay as they were, and Install is offered again.

@@ -15,8 +15,10 @@
 //                           while unpacking (the gauge's arithmetic is in ProgressPosition.cpp)
 // What the sequences ask of others:
 //   setup/places/   StagedInstall.h (the staged replacement and the start's recovery of a killed
-//                   run), GameFolderGuard.h (the only folder trees removed), GameShortcuts.h (the
-//                   table of shortcuts), UserFolderPath.h (the menu's folders below the user's own)
+//                   run, with the swap's note of SwapNote.h), GameRemoval.h (the uninstall's removal
+//                   of the game's folder), GameFolderGuard.h (the only folder trees removed),
+//                   GameShortcuts.h (the table of shortcuts), UserFolderPath.h (the menu's folders
+//                   below the user's own)
 //   setup/record/   InstallationRecord.h (every read and write of the record), UninstallEntry.h (the
 //                   installer's copy and its Settings › Apps entry), SystemFolders.h (the system's folders)
 //   setup/routines/ the plain routines and the folder walk;  setup/texts/ what the user and the log read

@@ -2,8 +2,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/PathText.h"
 #include "setup/form/TForm1.h"
 #include "setup/places/GameFolderGuard.h"
+#include "setup/places/GameRemoval.h"
 #include "setup/places/GameShortcuts.h"
 #include "setup/places/StagedInstall.h"
 #include "setup/record/InstallationRecord.h"
@@ -53,19 +55,29 @@ bool TForm1::DeleteRecordedFolders(InstallationRecord& record) {
   try {
     const std::optional<RecordedFolders> folders = record.Folders();
     if (!folders) return true;
-    // A file of the game held by another program would stay behind a removed record for good.
-    const std::string heldFile = GameFileInUse(platform_.files, folders->game);
-    if (!heldFile.empty()) {
-      platform_.log.Write(logtexts::InUse(folders->game, heldFile));
-      return false;
-    }
     platform_.log.Write(logtexts::DeletingFolders(folders->game, folders->menu));
+    // The game's folder first, whole or not at all: a file of it held by another program would stay
+    // behind a removed record for good. A missing value is empty text, which deletes nothing.
+    GameRemoval removal = GameRemoval::kRemoved;
+    if (!folders->game.empty()) {
+      std::string heldFile;
+      // Run from inside it (the hand-over to a temporary copy failed): its own file cannot go now.
+      removal = IsAtOrBelow(FolderOf(platform_.exeFileName), platform_.files.FullPath(folders->game))
+                    ? RemoveGameFolderInPlace(platform_.files, platform_.ui, folders->game,
+                                              platform_.exeFileName, heldFile)
+                    : RemoveGameFolder(platform_.files, platform_.ui, folders->game, heldFile,
+                                       RandomNameParts(platform_.random));
+      if (removal == GameRemoval::kInUse) {
+        platform_.log.Write(logtexts::InUse(folders->game, heldFile));
+        return false;
+      }
+    }
     // A value that names no game folder is refused like a failed deletion, and the rest of the
-    // record is not trusted either. A missing value is empty text, which deletes nothing.
-    const auto removed = [this](const std::string& folder) {
-      return folder.empty() || DeleteGameFolder(platform_.files, platform_.ui, folder);
-    };
-    if (!removed(folders->game) || !removed(folders->menu)) platform_.ui.ShowMessage(texts::kUninstallFailed);
+    // record is not trusted either.
+    if (removal == GameRemoval::kNotGameFolder ||
+        (!folders->menu.empty() && !DeleteGameFolder(platform_.files, platform_.ui, folders->menu))) {
+      platform_.ui.ShowMessage(texts::kUninstallFailed);
+    }
   } catch (...) {
     platform_.ui.ShowMessage(texts::kUninstallFailed);
   }

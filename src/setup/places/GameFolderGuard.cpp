@@ -16,11 +16,15 @@ bool IsGameFolder(const std::string& fullPath) {
   return fullPath.size() - end.size() >= root && EndsWithNoCase(fullPath, end);
 }
 
-bool DeleteGameFolder(FileSystem& files, Ui& ui, const std::string& folder) {
-  // A relative or drive-rooted value would mean whatever the current folder makes of it.
-  if (!IsAbsolutePath(WithBackslashes(folder))) return false;
+std::string GameFolderFullPath(FileSystem& files, const std::string& folder) {
+  if (!IsAbsolutePath(WithBackslashes(folder))) return {};
   const std::string fullPath = files.FullPath(folder);
-  if (!IsGameFolder(fullPath)) return false;
+  return IsGameFolder(fullPath) ? fullPath : std::string();
+}
+
+bool DeleteGameFolder(FileSystem& files, Ui& ui, const std::string& folder) {
+  const std::string fullPath = GameFolderFullPath(files, folder);
+  if (fullPath.empty()) return false;
   const std::uint32_t attributes = files.Attributes(fullPath);
   if (attributes != kInvalidAttributes && (attributes & kAttrDirectory) != 0 &&
       (attributes & kAttrReparsePoint) != 0) {

@@ -15,6 +15,10 @@ namespace qf {
 // the case. Device paths ("\\?\", "\\.\") are never one: the install writes none.
 bool IsGameFolder(const std::string& fullPath);
 
+// The full path of `folder`, itself absolute (a record's value), when it is a game folder; empty text
+// otherwise. A relative or drive-rooted value would mean whatever the current folder makes of it.
+std::string GameFolderFullPath(FileSystem& files, const std::string& folder);
+
 // Deletes the tree at `folder`, itself absolute, when its full path is a game folder: with DeleteFolder, or,
 // when the folder itself is a link or junction, by removing the link alone. False, and nothing touched, when
 // it is not a game folder.

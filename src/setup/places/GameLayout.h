@@ -24,6 +24,8 @@ inline constexpr const char* kGameFolderEnd = "\\" QF_MAKER_FOLDER "\\" QF_GAME_
 inline constexpr const char* kStagingPrefix = "~" QF_GAME_FOLDER "-new-";
 inline constexpr const char* kAsidePrefix = "~" QF_GAME_FOLDER "-old-";
 inline constexpr const char* kStagedPattern = "~" QF_GAME_FOLDER "-*";
+// The swap's note beside them (SwapNote.h).
+inline constexpr const char* kSwapNoteName = "~" QF_GAME_FOLDER "-swap";
 
 #undef QF_MAKER_FOLDER
 #undef QF_GAME_FOLDER
@@ -32,7 +34,7 @@ inline constexpr const char* kStagedPattern = "~" QF_GAME_FOLDER "-*";
 struct GamePlaces {
   std::string makerFolder;  // <program files>\Tarnwick
   std::string gameFolder;   // <program files>\Tarnwick\Quillfen
-  std::string menuFolder;   // <programs>\Tarnwick\Quillfen (one separator, whatever Programs ends in)
+  std::string menuFolder;   // <programs>\Tarnwick\Quillfen, joined plainly as every install stored it
 };
 
 // The game's folder below the program-files folder, as the install writes it: appended as it is.
@@ -40,7 +42,7 @@ inline std::string GameFolderIn(const std::string& programFiles) { return progra
 
 inline GamePlaces GamePlacesFor(const std::string& programFiles, const std::string& programs) {
   return {programFiles + "\\" + kMakerFolderName, GameFolderIn(programFiles),
-          JoinPath(programs, kMakerAndGame)};
+          programs + "\\" + kMakerAndGame};  // a separator that ends Programs stays
 }
 
 }  // namespace qf

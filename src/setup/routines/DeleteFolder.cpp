@@ -1,3 +1,4 @@
+#include "platform/PathText.h"
 #include "setup/routines/FolderTree.h"
 #include "setup/routines/Routines.h"
 #include "setup/texts/Texts.h"
@@ -5,6 +6,10 @@
 namespace qf {
 
 void DeleteFolder(FileSystem& files, Ui& ui, const std::string& folder) {
+  DeleteFolderKeeping(files, ui, folder, {});
+}
+
+void DeleteFolderKeeping(FileSystem& files, Ui& ui, const std::string& folder, const std::string& kept) {
   // Never a whole drive: not "", "C:", nor anything ending in "\" ("C:\", "D:\Juegos\").
   if (folder.empty()) return;
   if (folder.size() == 2 && CharFromRight(folder, 1) == ':') return;
@@ -12,6 +17,7 @@ void DeleteFolder(FileSystem& files, Ui& ui, const std::string& folder) {
 
   FolderWalk walk;
   walk.file = [&](const std::string& path, const FolderEntry& entry) {
+    if (!kept.empty() && SamePath(path, kept)) return;
     // Read-only files fail here on purpose: the user decides, nothing is forced.
     if (!files.RemoveFile(path)) ui.ShowMessage(texts::kCannotDeleteFile + entry.name);
   };

@@ -21,6 +21,8 @@ std::string ExpandEnvRefs(Environment& environment, const std::string& source);
 // Deletes a folder tree. Refuses "", a bare drive ("C:") and any path ending in "\".
 // Each file it cannot delete is reported ("No puedo borrar el fichero " + name) and left.
 void DeleteFolder(FileSystem& files, Ui& ui, const std::string& folder);
+// The same, leaving out the one file `kept` (a full path) and the folders that hold it.
+void DeleteFolderKeeping(FileSystem& files, Ui& ui, const std::string& folder, const std::string& kept);
 
 // Creates the folder and every missing folder above it; true when it exists at the end.
 bool CreateFolderPath(FileSystem& files, const std::string& folder);

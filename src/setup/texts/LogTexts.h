@@ -79,10 +79,18 @@ inline std::string InUse(const std::string& folder, const std::string& heldFile)
                            : " tiene abierto por otro programa " + Quoted(heldFile)) +
          "; nada se ha borrado";
 }
-inline std::string Recovered(const std::string& installFolder, bool restored, int removed, int left) {
+inline std::string Recovered(const std::string& installFolder, bool restored, int removed, int left,
+                             int kept) {
   return "Inicio: restos de una ejecución interrumpida junto a " + Quoted(installFolder) + ": " +
          (restored ? "instalación anterior devuelta a su sitio, " : "") + std::to_string(removed) +
-         " borrados, " + std::to_string(left) + " quedan";
+         " borrados, " + std::to_string(left) + " quedan" +
+         (kept > 0 ? ", " + std::to_string(kept) + " apartados se guardan mientras no haya carpeta del juego"
+                   : std::string());
+}
+inline std::string RecoveryWaiting(const std::string& installFolder) {
+  return "Inicio: restos de una ejecución interrumpida junto a " + Quoted(installFolder) +
+         ": la instalación anterior no se deja devolver a su sitio ahora; todo queda como está hasta el "
+         "próximo inicio";
 }
 // Which archive the installer takes: the one it is bound to, or any.
 inline std::string ArchiveNotBound(const std::string& archive) {

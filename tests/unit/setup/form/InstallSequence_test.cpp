@@ -133,6 +133,22 @@ TEST_F(InstallTest, TheFiveShortcutsInOrder) {
   }
 }
 
+TEST_F(InstallTest, AProgramsValueEndingInASeparatorGivesTheMenuFolderJoinedPlainly) {
+  // As every earlier install stored it: the value, then "\Tarnwick\Quillfen", whatever it ends in.
+  registry.PutText(kShellFolders, "Programs", "%APPDATA%\\Programs\\", kRegExpandSz);
+  ClickInstall();
+  EXPECT_TRUE(ui.messages.empty()) << ::testing::PrintToString(ui.messages);
+  const std::string menu = "C:\\users\\ana\\Start Menu\\Programs\\\\Tarnwick\\Quillfen";
+  EXPECT_EQ(registry.Text(kGameKey, "ProgramPath"), menu);
+  Names menuLinks;
+  for (const auto& saved : links.saved)
+    if (saved.file.rfind("C:\\users\\ana\\Start Menu\\", 0) == 0) menuLinks.push_back(saved.file);
+  EXPECT_EQ(menuLinks,
+            (Names{menu + "\\Jugar.lnk", menu + "\\Ayuda.lnk", menu + "\\visitar www.tarnwick.example.url",
+                   menu + "\\visitar www.quillfen.example.url"}));
+  for (const std::string& link : menuLinks) EXPECT_TRUE(files.IsFile(link)) << link;
+}
+
 TEST_F(InstallTest, RegistryStepsInOrder) {
   registry.ClearLog();
   ClickInstall();
@@ -148,6 +164,8 @@ TEST_F(InstallTest, RegistryStepsInOrder) {
       "close HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
       "open HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
       "close HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+      // whether an installation is recorded, for what a killed run left beside the game
+      "open HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen -> error 2",
       "create HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen",
       "set Installed=dword:0",
       "close HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen",
@@ -711,7 +729,8 @@ TEST_F(InstallTest, AFolderLinkOfTheEarlierInstallationGoesAsALink) {
   EXPECT_FALSE(files.Exists(kInstallFolder + "\\datos\\mío.txt")) << files.Dump();
   EXPECT_EQ(files.Attributes(kInstallFolder + "\\datos") & kAttrReparsePoint, 0u);
   EXPECT_EQ(files.Content(kInstallFolder + "\\datos\\niveles\\nivel1.txt"), std::string(5000, 'n'));
-  EXPECT_EQ(files.PathsOf(Op::kRemoveFile), Names{});  // nothing was deleted through the link
+  // Nothing was deleted through the link: the one file removed is the swap's note beside the game.
+  EXPECT_EQ(files.PathsOf(Op::kRemoveFile), Names{kTarnwickFolder + "\\~Quillfen-swap"});
 }
 
 }  // namespace

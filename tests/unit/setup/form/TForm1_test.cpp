@@ -30,6 +30,9 @@ TEST(FormCreate, ChoosesTheLookFromTheRecord) {
   };
   const Case cases[] = {
       {"no game key", [](FakeRegistry&) {}, "imgInstalar1"},
+      // Read for what a killed first install may have left: a value that is no text is no folder.
+      {"no game key, ProgramFilesPath not text",
+       [](FakeRegistry& r) { r.PutDword(kCurrentVersion, "ProgramFilesPath", 7); }, "imgInstalar1"},
       {"key without full access",
        [](FakeRegistry& r) {
          r.PutDword(kGameKey, "Installed", 1);

@@ -5,6 +5,7 @@
 
 #include "fakes/FakePlatform.h"
 #include "fakes/RegistryKeys.h"
+#include "platform/PathText.h"
 
 namespace qf {
 namespace {
@@ -97,7 +98,15 @@ TEST_F(UninstallTest, ReadsTheRecordDeletesTheFoldersAndKeyInThatOrder) {
   const Names removed = files.PathsOf(FakeFileSystem::Op::kRemoveFolder);
   ASSERT_FALSE(removed.empty());
   EXPECT_EQ(removed.back(), kMenuFolder);
-  EXPECT_EQ(std::count(removed.begin(), removed.end(), std::string(kInstallFolder)), 1);
+  // The game's folder is moved aside in one step first, and the folder so moved is what goes.
+  EXPECT_EQ(files.PathsOf(FakeFileSystem::Op::kRename), Names{kInstallFolder});
+  const std::string aside = "C:\\Program Files\\Tarnwick\\~Quillfen-old-";
+  EXPECT_EQ(std::count_if(removed.begin(), removed.end(),
+                          [&](const std::string& path) {
+                            return path.rfind(aside, 0) == 0 &&
+                                   path.find('\\', aside.size()) == std::string::npos;
+                          }),
+            1);
   EXPECT_EQ(files.PathsOf(FakeFileSystem::Op::kRemoveFile).back(), kDesktopLink);
 }
 
@@ -316,6 +325,62 @@ TEST(UninstallWhileInUse, AReadOnlyFileIsNamedAndTheRestGoes) {
   EXPECT_TRUE(s.files.Exists(std::string(kInstallFolder) + "\\leeme.txt"));
   EXPECT_FALSE(s.files.Exists(std::string(kInstallFolder) + "\\quillfen.exe"));
   EXPECT_FALSE(s.registry.KeyExists(kGameKey));
+}
+
+TEST(UninstallWhileInUse, AFileOpenedBetweenTheProbeAndTheDeletionStopsItBeforeAnythingIsDeleted) {
+  InstalledSystem s;
+  s.Start();
+  const auto filesBefore = s.files.Paths();
+  const std::string recordBefore = s.registry.Dump();
+  // Another program opens a file of the game at the uninstall's first change to it, the probe passed.
+  const std::string late = std::string(kInstallFolder) + "\\datos\\niveles\\nivel1.txt";
+  bool opened = false;
+  s.files.beforeChange = [&](FakeFileSystem::Op, const std::string&) {
+    if (!opened) s.files.Hold(late);
+    opened = true;
+  };
+  s.ClickUninstall();
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(s.ui.messages, (Names{"Quillfen está en uso. Ciérrelo y vuelva a intentarlo."}));
+  s.files.Release(late);
+  EXPECT_EQ(s.files.Paths(), filesBefore) << s.files.Dump();
+  EXPECT_EQ(s.registry.Dump(), recordBefore);
+  EXPECT_EQ(s.host.closeCalls, 0);
+  EXPECT_EQ(VisibleElements(s.form), (Names{"CoolForm1", "imgDesinstalar1", "imgSalir1"}));
+}
+
+TEST(UninstallInPlace, RemovesAllButItsOwnFileAndHasTheSystemRemoveThatAndItsFolderAtRestart) {
+  InstalledSystem s;
+  const std::string own = std::string(kInstallFolder) + "\\quillfen-setup.exe";
+  s.platform.exeFileName = own;
+  s.files.Hold(own);  // running: the system keeps it
+  s.Start();
+  s.ClickUninstall();
+  EXPECT_EQ(s.ui.messages, (Names{"El juego ha sido desinstalado"}));
+  EXPECT_EQ(s.host.closeCalls, 1);
+  Names left;
+  for (const std::string& path : s.files.Paths())
+    if (IsAtOrBelow(path, kInstallFolder)) left.push_back(path);
+  EXPECT_EQ(left, (Names{std::string(kInstallFolder) + "\\", own})) << s.files.Dump();
+  EXPECT_EQ(s.files.PathsOf(FakeFileSystem::Op::kRemoveAtRestart), (Names{own, kInstallFolder}));
+  EXPECT_FALSE(s.files.Exists(kMenuFolder));
+  EXPECT_FALSE(s.registry.KeyExists(kGameKey));
+  EXPECT_FALSE(s.registry.KeyExists(kUninstallKey));
+}
+
+TEST(UninstallInPlace, AnotherHeldFileStillStopsItBeforeAnythingIsDeleted) {
+  InstalledSystem s;
+  const std::string own = std::string(kInstallFolder) + "\\quillfen-setup.exe";
+  s.platform.exeFileName = own;
+  s.files.Hold(own);
+  s.files.Hold(std::string(kInstallFolder) + "\\quillfen.exe");  // the game runs too
+  s.Start();
+  const auto filesBefore = s.files.Paths();
+  s.ClickUninstall();
+  EXPECT_EQ(s.ui.messages, (Names{"Quillfen está en uso. Ciérrelo y vuelva a intentarlo."}));
+  EXPECT_EQ(s.files.Paths(), filesBefore);
+  EXPECT_TRUE(s.files.PathsOf(FakeFileSystem::Op::kRemoveAtRestart).empty());
+  EXPECT_TRUE(s.registry.KeyExists(kGameKey));
 }
 
 }  // namespace

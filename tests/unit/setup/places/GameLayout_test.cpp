@@ -18,10 +18,10 @@ TEST(GameLayout, GivesTheFoldersAsTheInstallHasAlwaysWrittenThem) {
   const Case cases[] = {
       {"plain folders", "C:\\Program Files", "C:\\users\\ana\\Programs", "C:\\Program Files\\Tarnwick",
        "C:\\Program Files\\Tarnwick\\Quillfen", "C:\\users\\ana\\Programs\\Tarnwick\\Quillfen"},
-      {"folders that end in a separator: Programs gives one, Program Files is appended to as it is",
-       "C:\\Program Files\\", "C:\\users\\ana\\Programs\\", "C:\\Program Files\\\\Tarnwick",
-       "C:\\Program Files\\\\Tarnwick\\Quillfen", "C:\\users\\ana\\Programs\\Tarnwick\\Quillfen"},
-      {"a drive's root", "D:", "E:\\", "D:\\Tarnwick", "D:\\Tarnwick\\Quillfen", "E:\\Tarnwick\\Quillfen"},
+      {"folders that end in a separator: each is appended to as it is", "C:\\Program Files\\",
+       "C:\\users\\ana\\Programs\\", "C:\\Program Files\\\\Tarnwick",
+       "C:\\Program Files\\\\Tarnwick\\Quillfen", "C:\\users\\ana\\Programs\\\\Tarnwick\\Quillfen"},
+      {"a drive's root", "D:", "E:\\", "D:\\Tarnwick", "D:\\Tarnwick\\Quillfen", "E:\\\\Tarnwick\\Quillfen"},
       {"folders the system does not report", "", "", "\\Tarnwick", "\\Tarnwick\\Quillfen",
        "\\Tarnwick\\Quillfen"},
   };
