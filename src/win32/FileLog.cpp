@@ -2,25 +2,33 @@
 
 #include <cstdio>
 
+#include "win32/FinalPath.h"
 #include "win32/Utf.h"
 
 namespace qf {
 
 FileLog::FileLog(const std::string& path)
     // FILE_APPEND_DATA: every write lands at the end. Readable by a viewer while it grows.
-    : file_(CreateFileW(Widen(path).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
-                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)) {
+    // DELETE: a file that turns out to be elsewhere goes again, unwritten.
+    : file_(CreateFileW(Widen(path).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | DELETE,
+                        FILE_SHARE_READ, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)) {
   if (!IsOpen()) {
     const DWORD error = GetLastError();
     nameTaken_ = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
     return;
   }
-  // What was opened must be the new plain file: under Wine a Unix link is told by its name alone.
+  // What was opened must be the new plain file, at the very path asked for, before a line is
+  // written: a folder link or junction at any level of the path, or a folder of it renamed and
+  // replaced meanwhile, shows as another final path of the handle (FinalPath.h), and a Unix link
+  // under Wine too.
   BY_HANDLE_FILE_INFORMATION information{};
-  const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
   if (GetFileInformationByHandle(file_.Get(), &information) == 0 || information.nNumberOfLinks != 1 ||
       (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
-      attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      !HandleIsAt(file_.Get(), LongFullPath(Widen(path)))) {
+    FILE_DISPOSITION_INFO remove = {};
+    remove.DeleteFile = TRUE;
+    SetFileInformationByHandle(file_.Get(), FileDispositionInfo, &remove, sizeof remove);
     file_.Close();
   }
 }

@@ -27,7 +27,7 @@ void TForm1::FormCreate() {
   // first install that was killed has no record yet: then beside the folder an install would take.
   std::string gameFolder = state == RecordState::kAbsent ? std::string() : record.GameFolder();
   if (gameFolder.empty()) {
-    const std::string programFiles = ReadProgramFilesFolder(registry, platform_.environment);
+    const std::string programFiles = ReadProgramFilesFolder(registry, platform_.machineEnvironment);
     if (!programFiles.empty()) gameFolder = GameFolderIn(programFiles);
   }
   LogRecovery(platform_.log, gameFolder, RecoverInterruptedReplacement(platform_.files, gameFolder));

@@ -6,6 +6,7 @@
 #include "setup/places/GameFolderGuard.h"
 #include "setup/places/GameShortcuts.h"
 #include "setup/places/StagedInstall.h"
+#include "setup/places/UserFolderRemoval.h"
 #include "setup/record/InstallationRecord.h"
 #include "setup/record/SystemFolders.h"
 #include "setup/texts/LogTexts.h"
@@ -65,7 +66,15 @@ bool TForm1::DeleteRecordedFolders(InstallationRecord& record) {
     const auto removed = [this](const std::string& folder) {
       return folder.empty() || DeleteGameFolder(platform_.files, platform_.ui, folder);
     };
-    if (!removed(folders->game) || !removed(folders->menu)) platform_.ui.ShowMessage(texts::kUninstallFailed);
+    // The menu folder is the user's: only the install's own names in it go (UserFolderRemoval.h).
+    const auto menuRemoved = [this](const std::string& folder) {
+      if (folder.empty()) return true;
+      const UserFolderRemoval removal = RemoveGameMenu(platform_.files, folder);
+      if (!removal.stoppedAt.empty()) platform_.log.Write(logtexts::UserFolderNotEntered(removal.stoppedAt));
+      return removal.recognised;
+    };
+    if (!removed(folders->game) || !menuRemoved(folders->menu))
+      platform_.ui.ShowMessage(texts::kUninstallFailed);
   } catch (...) {
     platform_.ui.ShowMessage(texts::kUninstallFailed);
   }
@@ -76,11 +85,11 @@ void TForm1::DeleteDesktopShortcut(TRegistry& registry) {
   // The Start menu's shortcuts went with the game's menu folder; the desktop's is the one left.
   const std::string desktopFolder = ReadDesktopFolder(registry, platform_.environment);
   for (const Shortcut& shortcut : GameShortcuts("", "", desktopFolder)) {
-    if (shortcut.place != ShortcutPlace::kDesktop) continue;
-    platform_.log.Write(logtexts::DesktopShortcut(shortcut.linkFile));
-    if (platform_.files.Attributes(shortcut.linkFile) != kInvalidAttributes)
-      platform_.files.RemoveFile(shortcut.linkFile);
+    if (shortcut.place == ShortcutPlace::kDesktop)
+      platform_.log.Write(logtexts::DesktopShortcut(shortcut.linkFile));
   }
+  const UserFolderRemoval removal = RemoveDesktopShortcut(platform_.files, desktopFolder);
+  if (!removal.stoppedAt.empty()) platform_.log.Write(logtexts::UserFolderNotEntered(removal.stoppedAt));
 }
 
 }  // namespace qf
