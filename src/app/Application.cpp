@@ -54,7 +54,7 @@ int Application::Run() {
   Win32Random random;
   Win32SystemEnvironment machineEnvironment;
   Platform platform{
-      registry, files,  environment, machineEnvironment, links,         reportingUi, clock, taskbar,
+      registry, files,  environment, machineEnvironment, links,      reportingUi, clock, taskbar,
       log_,     hashes, random,      ExeFileName(),      archivePin_};
   // Held before the window shows, to the end: the copy for Settings › Apps comes from this handle.
   OwnProgramProblem ownProgramProblem = OwnProgramProblem::kNone;

@@ -107,10 +107,9 @@ class Win32HeldFolder final : public HeldFolder {
     auto made = Hold(path);
     if (!made) {
       // Made, new and empty, where a swapped folder led (Wine): it goes again.
-      ScopedFileHandle folder(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                          nullptr));
+      ScopedFileHandle folder(CreateFileW(
+          path.c_str(), DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
       if (folder) DeleteByHandle(folder.Get());
     }
     return made;

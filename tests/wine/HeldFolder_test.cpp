@@ -107,7 +107,8 @@ TEST(HeldFolder, AHeldFolderRenamedAsideAndReplacedByALinkTakesNothingFurther) {
   ASSERT_TRUE(UnixRename(box.User("Tarnwick"), box.User("Tarnwick-aparte")));
   ASSERT_TRUE(MakeUnixLink(box.Outside(), box.User("Tarnwick")));
   // Wine may still name the held folder by its old place; each entry opened below it is checked.
-  std::printf("     the held folder in place after the swap, as Wine tells: %d\n", held->StillInPlace() ? 1 : 0);
+  std::printf("     the held folder in place after the swap, as Wine tells: %d\n",
+              held->StillInPlace() ? 1 : 0);
   WriteFailure failure = WriteFailure::kNone;
   EXPECT_EQ(held->CreateNewFile("Jugar.lnk", failure), nullptr);
   EXPECT_EQ(held->MakeFolder("Quillfen", NewFolderAccess::kInherited, failure), nullptr);
