@@ -9,10 +9,8 @@ namespace qf {
 
 FileLog::FileLog(const std::string& path)
     // FILE_APPEND_DATA: every write lands at the end. Readable by a viewer while it grows.
-    // DELETE: a file that turns out to be elsewhere goes again, unwritten.
-    : file_(CreateFileW(Widen(path).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | DELETE,
-                        FILE_SHARE_READ, nullptr, CREATE_NEW,
-                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)) {
+    : file_(CreateFileW(Widen(path).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
+                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)) {
   if (!IsOpen()) {
     const DWORD error = GetLastError();
     nameTaken_ = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
@@ -26,10 +24,22 @@ FileLog::FileLog(const std::string& path)
   if (GetFileInformationByHandle(file_.Get(), &information) == 0 || information.nNumberOfLinks != 1 ||
       (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
       !HandleIsAt(file_.Get(), LongFullPath(Widen(path)))) {
-    FILE_DISPOSITION_INFO remove = {};
-    remove.DeleteFile = TRUE;
-    SetFileInformationByHandle(file_.Get(), FileDispositionInfo, &remove, sizeof remove);
+    // The new, empty file goes again, unwritten: opened anew for that (the log's own handle has no
+    // DELETE access, so that a viewer sharing reading and writing only can open the log), and only
+    // when it is still that very file, empty.
+    const std::wstring made = FinalPathOf(file_.Get());
     file_.Close();
+    ScopedFileHandle again(CreateFileW(Widen(path).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION left{};
+    if (again && !made.empty() && HandleIsAt(again.Get(), made) &&
+        GetFileInformationByHandle(again.Get(), &left) != 0 && left.nFileSizeHigh == 0 &&
+        left.nFileSizeLow == 0) {
+      FILE_DISPOSITION_INFO remove = {};
+      remove.DeleteFile = TRUE;
+      SetFileInformationByHandle(again.Get(), FileDispositionInfo, &remove, sizeof remove);
+    }
   }
 }
 
