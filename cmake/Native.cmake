@@ -23,12 +23,12 @@ set(QF_UNIT_SOURCES
   tests/unit/toolkit/ErrorReport_test.cpp
   tests/unit/setup/routines/ExpandEnvRefs_test.cpp
   tests/unit/platform/ExtendedPath_test.cpp
-  tests/unit/setup/places/ExtractionTempFolder_test.cpp
   tests/unit/fakes/FakeRegistry_test.cpp
   tests/unit/fakes/FileSystemContract_test.cpp
   tests/unit/setup/routines/FolderTree_test.cpp
   tests/unit/setup/places/GameFolderGuard_test.cpp
   tests/unit/setup/places/GameLayout_test.cpp
+  tests/unit/setup/places/UserFolderRemoval_test.cpp
   tests/unit/setup/start/HandOverCopy_test.cpp
   tests/unit/setup/form/InstallReport_test.cpp
   tests/unit/setup/form/InstallSequence_test.cpp

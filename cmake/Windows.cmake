@@ -95,6 +95,7 @@ set(QF_WINE_TEST_SOURCES
   tests/wine/Shortcuts_test.cpp
   tests/wine/SingleInstance_test.cpp
   tests/wine/UserFolders_test.cpp
+  tests/wine/HeldFolder_test.cpp
   tests/wine/Win32Clock_test.cpp
   tests/wine/RegistryContract_test.cpp
   tests/wine/Sha256_test.cpp

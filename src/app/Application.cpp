@@ -19,6 +19,7 @@
 #include "win32/ComShellLinks.h"
 #include "win32/Elevation.h"
 #include "win32/FileLog.h"
+#include "win32/OwnProgram.h"
 #include "win32/SingleInstance.h"
 #include "win32/StartupError.h"
 #include "win32/TemporaryCopy.h"
@@ -28,6 +29,7 @@
 #include "win32/Win32FileSystem.h"
 #include "win32/Win32Random.h"
 #include "win32/Win32Registry.h"
+#include "win32/Win32SystemEnvironment.h"
 #include "win32/Win32TaskbarProgress.h"
 #include "win32/window/MessageDialog.h"
 #include "win32/window/Win32Ui.h"
@@ -50,8 +52,17 @@ int Application::Run() {
   ReportingUi reportingUi(ui, log_, taskbar);
   CngHashApi hashes;
   Win32Random random;
-  Platform platform{registry, files, environment, links,  reportingUi,   clock,
-                    taskbar,  log_,  hashes,      random, ExeFileName(), archivePin_};
+  Win32SystemEnvironment machineEnvironment;
+  Platform platform{
+      registry, files,  environment, machineEnvironment, links,      reportingUi, clock, taskbar,
+      log_,     hashes, random,      ExeFileName(),      archivePin_};
+  // Held before the window shows, to the end: the copy for Settings › Apps comes from this handle.
+  OwnProgramProblem ownProgramProblem = OwnProgramProblem::kNone;
+  const std::unique_ptr<HeldFile> ownProgram = HoldOwnProgram(ownProgramProblem);
+  if (ownProgramProblem == OwnProgramProblem::kNotOpened) log_.Write(logtexts::kOwnProgramNotOpened);
+  if (ownProgramProblem == OwnProgramProblem::kNotTheRunningProgram)
+    log_.Write(logtexts::kOwnProgramReplaced);
+  platform.ownProgram = ownProgram.get();
 
   // The host outlives the form: the window may still exist while the form's elements go.
   WindowHost host(instance_, title_);
@@ -103,8 +114,14 @@ int RunLogged(HINSTANCE instance, Log& log, const char* archivePin) noexcept {
     const std::string tempFolder = UserTempFolder();
     auto single = std::make_unique<SingleInstance>(kInstanceMutexName);
     if (!single->IsFirst()) {
-      log.Write(logtexts::SecondInstance(BringFirstInstanceForward(WindowHost::kClassName, 3000)));
-      return 0;
+      const bool windowFound = BringFirstInstanceForward(WindowHost::kClassName, 3000);
+      log.Write(logtexts::SecondInstance(windowFound));
+      if (windowFound) return 0;
+      // The name is taken and no window of ours answers: another program may hold it on purpose,
+      // and the user would otherwise see nothing at all.
+      log.Write(logtexts::kMessageShown + std::string(texts::kInstanceNameTaken));
+      ShowMessageDialog(instance, nullptr, texts::ApplicationTitle(), texts::kInstanceNameTaken);
+      return 1;
     }
     {
       Win32Registry registry;
@@ -131,9 +148,8 @@ int RunLogged(HINSTANCE instance, Log& log, const char* archivePin) noexcept {
     }
     if (IsTemporaryCopy(exeFileName, tempFolder)) {
       const CopyRemoval removal = RemoveRunningCopy(exeFileName);
-      log.Write(removal == CopyRemoval::kRemoved     ? logtexts::kTemporaryCopyRemoved
-                : removal == CopyRemoval::kAtRestart ? logtexts::kTemporaryCopyAtRestart
-                                                     : logtexts::kTemporaryCopyLeft);
+      log.Write(removal == CopyRemoval::kRemoved ? logtexts::kTemporaryCopyRemoved
+                                                 : logtexts::kTemporaryCopyLeft);
     }
     return exitCode;
   } catch (const std::exception& error) {

@@ -90,6 +90,49 @@ class HeldFile : public InputFile {
   FileId id_;
 };
 
+// Who may change a new folder: as its parent says, or administrators and the system alone
+// (everyone else may read and run what it holds).
+enum class NewFolderAccess : std::uint8_t { kInherited, kAdministratorsOnly };
+
+// A folder opened and checked by its handle, for the work the installer does in folders that any
+// program of the user may change (the temporary folder, the Start menu, the desktop). When it is
+// held it is a plain folder (no link, no junction) at the path it was asked for, every level of the
+// path included: the system's own name for the open folder (its final path) is that path. While it
+// is held no other program can rename or delete it, nor any folder above it (Windows keeps a
+// folder's names while a handle inside it is open). Everything below it is reached one name at a
+// time (a name has no separator) and checked the same way before it is written, held or deleted:
+// the entry must be at the held folder's path + "" + name, and a link never leads elsewhere.
+//
+// Under Wine the folder is held by name, not by handle: a folder renamed from the Unix side keeps
+// no hold, and what is opened below it then goes by name into whatever took its place. Each call
+// checks the final path of what it opened, so the swap is seen before anything is written or
+// deleted there; the short span between that check and the call that follows it stays open there.
+class HeldFolder {
+ public:
+  virtual ~HeldFolder() = default;
+  // The folder's full path, as it was checked when it was held (long names, no trailing "").
+  [[nodiscard]] virtual const std::string& Path() const = 0;
+  // True while the open folder is still at Path() (always on Windows, where it cannot move).
+  [[nodiscard]] virtual bool StillInPlace() = 0;
+  // The plain folder `name` in this one, held in turn; null for a link, a junction, a file, a
+  // missing name.
+  [[nodiscard]] virtual std::unique_ptr<HeldFolder> OpenFolder(const std::string& name) = 0;
+  // A folder made under a name nothing had (a link there included), with that access, and held.
+  [[nodiscard]] virtual std::unique_ptr<HeldFolder> MakeFolder(const std::string& name,
+                                                               NewFolderAccess access,
+                                                               WriteFailure& failure) = 0;
+  // A file made under a name nothing had; a link's target is never created or opened.
+  [[nodiscard]] virtual std::unique_ptr<OutputFile> CreateNewFile(const std::string& name,
+                                                                  WriteFailure& failure) = 0;
+  // The plain file `name` (one name only), held: no one can write, delete or rename it meanwhile.
+  [[nodiscard]] virtual std::unique_ptr<HeldFile> HoldFile(const std::string& name) = 0;
+  // Deletes the file `name`, a plain one or a link as a link, never what a link leads to. False
+  // when it is missing, read-only, open, a folder, or not at this folder's path + "" + name.
+  virtual bool RemoveFile(const std::string& name) = 0;
+  // Deletes the empty plain folder `name` (or a folder link as a link, where the system can).
+  virtual bool RemoveFolder(const std::string& name) = 0;
+};
+
 // True for the attributes of something that exists and is a folder.
 inline bool IsFolderAttributes(std::uint32_t attributes) {
   return attributes != kInvalidAttributes && (attributes & kAttrDirectory) != 0;
@@ -173,13 +216,19 @@ class FileSystem {
   // - nothing is reached through a link or a junction: a name is never followed;
   // - a name is replaced only by a file the installer has itself just written, renamed over it,
   //   so that a link at that name is replaced and never written through;
-  // - what the installer will run is held open, unchangeable, from the check until it has run.
+  // - what the installer will run is held open, unchangeable, from the check until it has run;
+  // - the rule holds at every level of the path, not for the last name alone: the elevated run
+  //   reaches nothing through a folder another program of the user can change. What it does in
+  //   such a folder it does below a folder it has held and checked (HoldFolder), one name at a time,
+  //   never by a path looked up again later, and what it deletes there is only what it made; what
+  //   it keeps for itself (a copy it will run, anything removed at the next restart) lives where
+  //   only administrators can write, or is checked by the final path of its open handle before it
+  //   is written or started. Nothing the user sets (HKCU, the user's environment) chooses where it
+  //   writes or deletes outside the user's own folders.
   // MakeFolder too fails on any existing name, and is what the extraction's folder is made with.
   // The defaults refuse: an adapter that cannot keep the rule makes nothing.
 
-  // Who may change a new folder: as its parent says, or administrators and the system alone
-  // (everyone else may read and run what it holds).
-  enum class NewFolderAccess : std::uint8_t { kInherited, kAdministratorsOnly };
+  using NewFolderAccess = qf::NewFolderAccess;
   // Makes a folder under a name nothing had (CreateDirectory's rule), with that access; never in
   // a folder that is a link. (CreateNewFile neither.)
   virtual bool MakeNewFolder(const std::string& /*path*/, NewFolderAccess /*access*/, WriteFailure& failure) {
@@ -205,6 +254,18 @@ class FileSystem {
   // folder, replacing the file or link at `to` as a name: a link there is never followed. False
   // when `to` is a folder or `from` is not plain.
   virtual bool ReplaceByRename(const std::string& /*from*/, const std::string& /*to*/) { return false; }
+  // --- Every level of a path: the folder at the absolute `path`, held (HeldFolder). Null when the
+  // path or any folder above it is a link, a junction or no folder, or the system names the open
+  // folder otherwise. The default refuses.
+  [[nodiscard]] virtual std::unique_ptr<HeldFolder> HoldFolder(const std::string& /*path*/) {
+    return nullptr;
+  }
+  // True when a program of a user who is no administrator may put files into the folder or change
+  // what it holds (its access list says so); nothing when it cannot be told. The folder the game is
+  // staged in and swapped into must be shut to them. The default cannot tell.
+  [[nodiscard]] virtual std::optional<bool> UsersCanChange(const std::string& /*path*/) {
+    return std::nullopt;
+  }
 };
 
 }  // namespace qf

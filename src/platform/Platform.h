@@ -19,7 +19,10 @@ namespace qf {
 struct Platform {
   RegistryApi& registry;
   FileSystem& files;
-  Environment& environment;
+  Environment& environment;  // the process's: for the user's own folders only
+  // The machine's values alone, never the user's (Win32SystemEnvironment.h): what the program-files
+  // folder, where the elevated run writes and deletes, is expanded with.
+  Environment& machineEnvironment;
   ShellLinks& links;
   Ui& ui;
   Clock& clock;
@@ -31,6 +34,10 @@ struct Platform {
   // The SHA-256 (64 hex digits) of the archive this build installs, recorded by make-dist.sh;
   // empty in a build that installs any archive.
   std::string archivePin = {};
+  // The installer's own file, held (no one writes, deletes or renames it) and checked to be the
+  // program that runs, from the start of the run to its end; what the copy for Settings › Apps is
+  // read from. Null when it could not be had: then no copy is made.
+  InputFile* ownProgram = nullptr;
 };
 
 }  // namespace qf

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "win32/FinalPath.h"
 #include "win32/Utf.h"
 
 namespace qf {
@@ -15,13 +16,30 @@ FileLog::FileLog(const std::string& path)
     nameTaken_ = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
     return;
   }
-  // What was opened must be the new plain file: under Wine a Unix link is told by its name alone.
+  // What was opened must be the new plain file, at the very path asked for, before a line is
+  // written: a folder link or junction at any level of the path, or a folder of it renamed and
+  // replaced meanwhile, shows as another final path of the handle (FinalPath.h), and a Unix link
+  // under Wine too.
   BY_HANDLE_FILE_INFORMATION information{};
-  const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
   if (GetFileInformationByHandle(file_.Get(), &information) == 0 || information.nNumberOfLinks != 1 ||
       (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
-      attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      !HandleIsAt(file_.Get(), LongFullPath(Widen(path)))) {
+    // The new, empty file goes again, unwritten: opened anew for that (the log's own handle has no
+    // DELETE access, so that a viewer sharing reading and writing only can open the log), and only
+    // when it is still that very file, empty.
+    const std::wstring made = FinalPathOf(file_.Get());
     file_.Close();
+    ScopedFileHandle again(CreateFileW(Widen(path).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION left{};
+    if (again && !made.empty() && HandleIsAt(again.Get(), made) &&
+        GetFileInformationByHandle(again.Get(), &left) != 0 && left.nFileSizeHigh == 0 &&
+        left.nFileSizeLow == 0) {
+      FILE_DISPOSITION_INFO remove = {};
+      remove.DeleteFile = TRUE;
+      SetFileInformationByHandle(again.Get(), FileDispositionInfo, &remove, sizeof remove);
+    }
   }
 }
 

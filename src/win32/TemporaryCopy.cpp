@@ -5,6 +5,7 @@
 #include "platform/PathText.h"
 #include "win32/ScopedHandle.h"
 #include "win32/Utf.h"
+#include "win32/Win32FileSystem.h"
 
 namespace qf {
 
@@ -35,18 +36,21 @@ bool StartCopy(const std::string& copyFile, const std::string& copyFolder) {
 }
 
 CopyRemoval RemoveRunningCopy(const std::string& exeFileName) {
-  const std::wstring file = Widen(exeFileName);
-  const std::wstring folder = WideFolderOf(exeFileName);
+  const std::string folder = FolderOf(exeFileName);
   // The copy ran with its own folder as the current one, which would keep that folder in use.
-  SetCurrentDirectoryW(WideFolderOf(FolderOf(exeFileName)).c_str());
-  if (DeleteFileW(file.c_str()) && RemoveDirectoryW(folder.c_str())) return CopyRemoval::kRemoved;
-  // Windows keeps a running program's file: the next restart removes it, the file first so
-  // that its folder is empty by then.
-  bool scheduled = true;
-  if (GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES)
-    scheduled = MoveFileExW(file.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
-  scheduled = MoveFileExW(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0 && scheduled;
-  return scheduled ? CopyRemoval::kAtRestart : CopyRemoval::kLeft;
+  SetCurrentDirectoryW(WideFolderOf(folder).c_str());
+  // Each name from the held folder above it (HeldFolder), so that a folder another program put at
+  // the copy's folder's name is never entered. Nothing is left for the next restart: the session
+  // manager would then delete whatever another program of the user had put at these names by then.
+  Win32FileSystem files;
+  const auto temp = files.HoldFolder(FolderOf(folder));
+  if (!temp) return CopyRemoval::kLeft;
+  {
+    const auto own = temp->OpenFolder(FileNameOf(folder));
+    // Windows keeps a running program's file: then the copy stays in the temporary folder.
+    if (!own || !own->RemoveFile(FileNameOf(exeFileName))) return CopyRemoval::kLeft;
+  }
+  return temp->RemoveFolder(FileNameOf(folder)) ? CopyRemoval::kRemoved : CopyRemoval::kLeft;
 }
 
 }  // namespace qf

@@ -11,11 +11,12 @@ namespace qf {
 // folder `copyFolder`, with no command line, and lets it take the foreground. True when it runs.
 bool StartCopy(const std::string& copyFile, const std::string& copyFolder);
 
-enum class CopyRemoval { kRemoved, kAtRestart, kLeft };
+enum class CopyRemoval { kRemoved, kLeft };
 
 // For a temporary copy at its end: deletes the file and its folder if the system lets it now
-// (kRemoved), else has them deleted at the next restart (kAtRestart); kLeft when the system
-// refuses that too, and the copy stays in the temporary folder.
+// (kRemoved), each from the held folder above it; kLeft when it does not (Windows keeps a running
+// program's file), and the copy stays in the temporary folder. Nothing is scheduled for the next
+// restart by name, as another program could put anything at that name meanwhile.
 CopyRemoval RemoveRunningCopy(const std::string& exeFileName);
 
 }  // namespace qf

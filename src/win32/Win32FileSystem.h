@@ -51,6 +51,13 @@ class Win32FileSystem : public FileSystem {
   std::unique_ptr<HeldFile> HoldPlainFile(const std::string& path) override;
   bool IsPlain(const std::string& path) override;
   bool ReplaceByRename(const std::string& from, const std::string& to) override;
+  // Win32HeldFolder.cpp: every level checked by the final path of the open folder.
+  std::unique_ptr<HeldFolder> HoldFolder(const std::string& path) override;
+  // FolderAccess.cpp: an access check of the folder's security descriptor for this user with the
+  // administrators' rights taken away. Nothing under Wine (see there).
+  std::optional<bool> UsersCanChange(const std::string& path) override;
+  // The rights that check grants (MAXIMUM_ALLOWED), also under Wine, for its tests to show.
+  static std::optional<unsigned long> RightsWithoutAdministrators(const std::string& path);
 
   // What a last-error code of a failed create or write means for the writes that follow.
   // `creatingNew`: the name was not there, so a refusal is the folder's.

@@ -25,6 +25,7 @@ struct FakeFileSystem::Node {
   std::shared_ptr<FileData> file;                         // files only
   std::map<std::string, std::unique_ptr<Node>> children;  // folders only, by lower-case name
   bool IsFolder() const { return (attributes & kAttrDirectory) != 0; }
+  int heldAsFolder = 0;  // HeldFolders open on it
 };
 
 namespace {
@@ -218,6 +219,8 @@ const char* FakeFileSystem::OpName(Op op) {
       return "FlushVolume";
     case Op::kRemoveAtRestart:
       return "RemoveAtRestart";
+    case Op::kHoldFolder:
+      return "HoldFolder";
   }
   return "?";
 }
@@ -390,7 +393,7 @@ bool FakeFileSystem::RemoveFolder(const std::string& path) {
   const bool isLink = node != nullptr && (node->attributes & kAttrReparsePoint) != 0;
   if (node == nullptr || parent == nullptr || !node->IsFolder() || Refused(Op::kRemoveFolder, resolved) ||
       (!node->children.empty() && !isLink) || (node->attributes & kAttrReadOnly) != 0 ||
-      Key(*resolved) == Key(current_)) {
+      Key(*resolved) == Key(current_) || node->heldAsFolder > 0) {
     return Log(Op::kRemoveFolder, path, false);
   }
   parent->children.erase(Lower(resolved->parts.back()));
@@ -428,6 +431,7 @@ std::uint32_t FakeFileSystem::Attributes(const std::string& path) {
 
 bool FakeFileSystem::HoldsAny(const Node& node) {
   if (node.file) return node.file->held || node.file->readers > 0 || node.file->writers > 0;
+  if (node.heldAsFolder > 0) return true;
   for (const auto& [key, child] : node.children) {
     if (HoldsAny(*child)) return true;
   }
@@ -896,6 +900,107 @@ std::optional<FileId> FakeFileSystem::IdOf(const std::string& path) const {
   const Node* node = Find(path);
   if (node == nullptr || node->IsFolder() || node->file->id == 0) return std::nullopt;
   return FileId{1, node->file->id};
+}
+
+// --- Held folders: reached from the drive down through folders that are no links, kept in place
+// while held, their calls going through the fake's own port calls.
+
+namespace {
+
+bool IsSingleName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:") == std::string::npos;
+}
+
+}  // namespace
+
+class FakeHeldFolder final : public HeldFolder {
+ public:
+  FakeHeldFolder(FakeFileSystem& files, FakeFileSystem::Node* node, std::string path)
+      : files_(files), node_(node), path_(std::move(path)), held_(files.heldFolders_) {
+    ++node_->heldAsFolder;
+    ++*held_;
+  }
+  ~FakeHeldFolder() override {
+    const std::lock_guard<std::recursive_mutex> lock(files_.mutex_);
+    --node_->heldAsFolder;
+    --*held_;
+  }
+
+  const std::string& Path() const override { return path_; }
+  bool StillInPlace() override {
+    const std::lock_guard<std::recursive_mutex> lock(files_.mutex_);
+    return files_.Find(path_) == node_;
+  }
+
+  std::unique_ptr<HeldFolder> OpenFolder(const std::string& name) override {
+    if (!IsSingleName(name)) return nullptr;
+    return files_.HoldFolder(Below(name));
+  }
+  std::unique_ptr<HeldFolder> MakeFolder(const std::string& name, NewFolderAccess access,
+                                         WriteFailure& failure) override {
+    failure = WriteFailure::kThisFile;
+    if (!IsSingleName(name) || !files_.MakeNewFolder(Below(name), access, failure)) return nullptr;
+    return files_.HoldFolder(Below(name));
+  }
+  std::unique_ptr<OutputFile> CreateNewFile(const std::string& name, WriteFailure& failure) override {
+    failure = WriteFailure::kThisFile;
+    if (!IsSingleName(name)) return nullptr;
+    return files_.CreateNewFile(Below(name), failure);
+  }
+  std::unique_ptr<HeldFile> HoldFile(const std::string& name) override {
+    if (!IsSingleName(name)) return nullptr;
+    return files_.HoldPlainFile(Below(name));
+  }
+  bool RemoveFile(const std::string& name) override {
+    return IsSingleName(name) && files_.RemoveFile(Below(name));
+  }
+  bool RemoveFolder(const std::string& name) override {
+    return IsSingleName(name) && files_.RemoveFolder(Below(name));
+  }
+
+ private:
+  std::string Below(const std::string& name) const {
+    return (path_.back() == '\\' ? path_ : path_ + "\\") + name;
+  }
+
+  FakeFileSystem& files_;
+  FakeFileSystem::Node* node_;
+  std::string path_;
+  std::shared_ptr<int> held_;
+};
+
+std::unique_ptr<HeldFolder> FakeFileSystem::HoldFolder(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const auto resolved = Resolve(path);
+  Node* node = resolved ? Find(*resolved) : nullptr;
+  if (node == nullptr || !node->IsFolder() || (node->attributes & kAttrReparsePoint) != 0 ||
+      ThroughLink(*resolved) || Refused(Op::kHoldFolder, resolved)) {
+    Log(Op::kHoldFolder, path, false);
+    return nullptr;
+  }
+  // The names as they are stored, as the system spells the folder it holds.
+  std::string spelled = resolved->drive;
+  const Node* at = drives_.at(Lower(resolved->drive)).get();
+  for (const auto& part : resolved->parts) {
+    at = at->children.at(Lower(part)).get();
+    spelled += "\\" + at->name;
+  }
+  if (resolved->parts.empty()) spelled += "\\";
+  Log(Op::kHoldFolder, path, true);
+  return std::make_unique<FakeHeldFolder>(*this, node, spelled);
+}
+
+std::optional<bool> FakeFileSystem::UsersCanChange(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const auto resolved = Resolve(path);
+  if (!resolved) return std::nullopt;
+  const auto found = usersCanChange_.find(Key(*resolved));
+  return found == usersCanChange_.end() ? std::nullopt : found->second;
+}
+
+void FakeFileSystem::SetUsersCanChange(const std::string& path, std::optional<bool> canChange) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (const auto resolved = Resolve(path)) usersCanChange_[Key(*resolved)] = canChange;
 }
 
 }  // namespace qf

@@ -62,6 +62,7 @@ class FakeFileSystem : public FileSystem {
     kReplaceByRename,
     kFlushVolume,
     kRemoveAtRestart,
+    kHoldFolder,
   };
   static const char* OpName(Op op);
 
@@ -113,6 +114,17 @@ class FakeFileSystem : public FileSystem {
   std::unique_ptr<HeldFile> HoldPlainFile(const std::string& path) override;
   bool IsPlain(const std::string& path) override;
   bool ReplaceByRename(const std::string& from, const std::string& to) override;
+  // Every level from the drive down must be a folder that is no link; while it
+  // is held the folder and every folder above it keep their names (Rename and RemoveFolder refuse),
+  // as on Windows. Its calls go through the port's own (MakeNewFolder, CreateNewFile, HoldPlainFile,
+  // RemoveFile, RemoveFolder), logged with the full path; a link at the name is refused by each,
+  // except a file or folder link that RemoveFile or RemoveFolder removes as a link.
+  std::unique_ptr<HeldFolder> HoldFolder(const std::string& path) override;
+  // Folders held now.
+  int HeldFolders() const { return *heldFolders_; }
+  // What SetUsersCanChange gave the folder, nothing otherwise. Not logged.
+  std::optional<bool> UsersCanChange(const std::string& path) override;
+  void SetUsersCanChange(const std::string& path, std::optional<bool> canChange);
 
   // --- Building and inspecting the tree: not logged, never refused.
   void AddDrive(const std::string& drive);  // "D:"
@@ -179,6 +191,7 @@ class FakeFileSystem : public FileSystem {
   friend class FakeOutputFile;
   friend class FakeInputFile;
   friend class FakeHeldFile;
+  friend class FakeHeldFolder;
   void LogClose(const std::string& path, bool ok);
   // How many of `count` bytes the drive takes now (all of them unless it is filling up).
   std::size_t TakeSpace(std::size_t count);
@@ -212,10 +225,12 @@ class FakeFileSystem : public FileSystem {
   std::set<std::string> failingWrites_;
   std::map<std::string, std::optional<std::uint64_t>> freeSpace_;  // by lower-case "c:"
   std::map<std::string, NewFolderAccess> access_;                  // by Key()
+  std::map<std::string, std::optional<bool>> usersCanChange_;      // by Key()
   std::uint64_t nextFileId_ = 1;
   std::vector<Call> calls_;
   std::shared_ptr<int> openListings_ = std::make_shared<int>(0);
   std::shared_ptr<int> openFiles_ = std::make_shared<int>(0);
+  std::shared_ptr<int> heldFolders_ = std::make_shared<int>(0);
 };
 
 }  // namespace qf

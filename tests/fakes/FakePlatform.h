@@ -21,6 +21,7 @@ struct FakePlatform {
   FakeRegistry registry;
   FakeFileSystem files;
   FakeEnvironment environment;
+  FakeEnvironment machineEnvironment;
   FakeShellLinks links;
   FakeUi ui;
   FakeClock clock;
@@ -29,17 +30,9 @@ struct FakePlatform {
   FakeHashApi hashes;
   FakeRandom random;
   testing::FakeFormHost host;
-  Platform platform{registry,
-                    files,
-                    environment,
-                    links,
-                    ui,
-                    clock,
-                    taskbar,
-                    log,
-                    hashes,
-                    random,
-                    "C:\\dist\\quillfen-setup.exe"};
+  Platform platform{registry, files,  environment, machineEnvironment,
+                    links,    ui,     clock,       taskbar,
+                    log,      hashes, random,      "C:\\dist\\quillfen-setup.exe"};
 };
 
 // Reads the state of one element: "name visible|hidden enabled|disabled left,top WxH".

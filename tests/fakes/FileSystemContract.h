@@ -4,7 +4,9 @@
 // cannot drift from what Windows does.
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,7 +131,66 @@ inline std::vector<std::string> CheckFileSystemContract(
        }},
   };
 
+  // Held folders (HeldFolder): the work below a folder another program could change.
+  const auto lower = [](std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+  };
+  std::unique_ptr<HeldFolder> held;
+  std::unique_ptr<HeldFolder> below;
+  WriteFailure failure = WriteFailure::kNone;
+  const Case heldCases[] = {
+      {"a held folder is the folder at its path",
+       [&] {
+         held = files.HoldFolder(root);
+         return held != nullptr && lower(held->Path()) == lower(files.FullPath(root)) && held->StillInPlace();
+       }},
+      {"a held folder makes a folder below it under a new name only",
+       [&] {
+         if (!held) return false;
+         below = held->MakeFolder("h", NewFolderAccess::kInherited, failure);
+         return below != nullptr && isFolder(at("h")) &&
+                held->MakeFolder("h", NewFolderAccess::kInherited, failure) == nullptr;
+       }},
+      {"a held folder makes a file under a new name only, and holds it",
+       [&] {
+         if (!below) return false;
+         auto out = below->CreateNewFile("f.txt", failure);
+         if (out == nullptr || !out->Write("uno", 3) || !out->Close()) return false;
+         auto file = below->HoldFile("f.txt");
+         return below->CreateNewFile("f.txt", failure) == nullptr && file != nullptr && file->Size() == 3;
+       }},
+      {"a held folder takes one name at a time",
+       [&] {
+         return held && held->OpenFolder("h\\x") == nullptr &&
+                held->CreateNewFile("..\\x.txt", failure) == nullptr && !held->RemoveFile("h\\f.txt") &&
+                held->OpenFolder("..") == nullptr && held->OpenFolder("") == nullptr;
+       }},
+      {"a held folder keeps its name", [&] { return !files.Rename(at("h"), at("h2")) && isFolder(at("h")); }},
+      {"a file or a missing name is not held as a folder",
+       [&] {
+         return below && below->OpenFolder("f.txt") == nullptr &&
+                files.HoldFolder(at("h\\f.txt")) == nullptr && files.HoldFolder(at("nada")) == nullptr &&
+                held->OpenFolder("nada") == nullptr;
+       }},
+      {"a held folder removes a file, and a folder only when empty",
+       [&] {
+         if (!held || !below) return false;
+         const bool full = !held->RemoveFolder("h");
+         const bool file =
+             below->RemoveFile("f.txt") && files.Attributes(at("h\\f.txt")) == kInvalidAttributes;
+         const bool missing = !below->RemoveFile("f.txt");
+         below.reset();
+         return full && file && missing && held->RemoveFolder("h") && !isFolder(at("h"));
+       }},
+  };
   std::vector<std::string> failures;
+  for (const auto& c : heldCases) {
+    if (!c.holds()) failures.push_back(c.name);
+  }
+  below.reset();
+  held.reset();
   for (const auto& c : cases) {
     if (!c.holds()) failures.push_back(c.name);
   }

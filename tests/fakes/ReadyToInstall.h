@@ -33,6 +33,11 @@ struct ReadyToInstall : FakePlatform {
                                 .Add("leeme.htm", std::string(2049, 'l'))
                                 .Bytes());
     links.files = &files;
+    // Held from the start, as the program holds its own file (OwnProgram.h).
+    heldProgram = files.HoldPlainFile(kSetupExe);
+    reported.ownProgram = heldProgram.get();
+    platform.ownProgram = heldProgram.get();
+    files.ClearCalls();
   }
 
   void Install() {
@@ -40,9 +45,10 @@ struct ReadyToInstall : FakePlatform {
     form.Click(form.imgInstalar1);
   }
 
+  std::unique_ptr<HeldFile> heldProgram;
   ReportingUi reportingUi{ui, log, taskbar};
-  Platform reported{registry, files, environment, links,  reportingUi, clock,
-                    taskbar,  log,   hashes,      random, kSetupExe};
+  Platform reported{registry, files,  environment, machineEnvironment, links, reportingUi, clock, taskbar,
+                    log,      hashes, random,      kSetupExe};
   TForm1 form{host, reported};
 };
 

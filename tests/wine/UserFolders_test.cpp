@@ -24,60 +24,20 @@
 #include "win32/Utf.h"
 #include "win32/Win32FileSystem.h"
 #include "wine/ScratchFolder.h"
+#include "wine/UnixLinks.h"
 
 namespace qf {
 namespace {
 
+using winetest::MakeUnixLink;
+using winetest::NameListed;
 using winetest::RawExists;
 using winetest::RawReadFile;
 using winetest::RawWriteFile;
+using winetest::RunUnix;
 using winetest::ScratchFolder;
+using winetest::UnixPath;
 using Access = FileSystem::NewFolderAccess;
-
-// The Unix path Wine maps a Windows path to.
-std::string UnixPath(const std::string& path) {
-  using Mapper = char*(CDECL*)(LPCWSTR);
-  const auto map =
-      reinterpret_cast<Mapper>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
-  if (map == nullptr) return {};
-  char* unix = map(Widen(path).c_str());
-  if (unix == nullptr) return {};
-  std::string text = unix;
-  HeapFree(GetProcessHeap(), 0, unix);
-  return text;
-}
-
-bool NameListed(const std::string& path) {
-  WIN32_FIND_DATAW entry;
-  const HANDLE find = FindFirstFileW(Widen(path).c_str(), &entry);
-  if (find == INVALID_HANDLE_VALUE) return false;
-  FindClose(find);
-  return true;
-}
-
-// Runs a Unix program (Wine starts one without waiting for it).
-bool RunUnix(const wchar_t* program, const std::string& commandLine) {
-  std::wstring line = Widen(commandLine);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (CreateProcessW(program, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                     &process) == 0) {
-    return false;
-  }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return true;
-}
-
-// A Unix symbolic link at `link` to `target` (both Windows paths), made by /bin/ln; the name is
-// awaited.
-bool MakeUnixLink(const std::string& target, const std::string& link) {
-  if (!RunUnix(L"Z:\\bin\\ln", "/bin/ln -s \"" + UnixPath(target) + "\" \"" + UnixPath(link) + "\""))
-    return false;
-  for (int wait = 0; wait < 100 && !NameListed(link); ++wait) Sleep(50);
-  return NameListed(link);
-}
 
 // What a plain program of the user does with a name: append a line, as `cmd /c echo >>` would.
 bool RawAppend(const std::string& path, const std::string& text) {

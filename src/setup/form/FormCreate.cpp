@@ -30,7 +30,7 @@ void TForm1::FormCreate() {
     // No error leaves the start: a value that cannot be read as text means no folder to look beside.
     std::string programFiles;
     try {
-      programFiles = ReadProgramFilesFolder(registry, platform_.environment);
+      programFiles = ReadProgramFilesFolder(registry, platform_.machineEnvironment);
     } catch (const ERegistryException&) {
     }
     if (!programFiles.empty()) gameFolder = GameFolderIn(programFiles);

@@ -1,5 +1,6 @@
 #include "setup/form/InstallChecks.h"
 
+#include "platform/PathText.h"
 #include "setup/form/ArchivePin.h"
 #include "setup/form/TForm1.h"
 #include "setup/routines/FolderTree.h"
@@ -23,6 +24,18 @@ std::uint64_t FolderSize(FileSystem& files, const std::string& folder) {
   return total;
 }
 
+std::string ChangeableStagingParent(FileSystem& files, const std::string& installFolder) {
+  // The nearest folder that is there: one made for the install takes its access list from it.
+  std::string folder = FolderOf(installFolder);
+  while (!folder.empty() && files.Attributes(folder) == kInvalidAttributes) {
+    const std::string above = FolderOf(folder);
+    if (above == folder) break;
+    folder = above;
+  }
+  if (folder.empty()) return {};
+  return files.UsersCanChange(folder).value_or(false) ? folder : std::string();
+}
+
 std::string NoSpaceMessage(std::uint64_t gameBytes, std::optional<std::uint64_t> freeBytes) {
   if (!freeBytes || gameBytes <= *freeBytes) return {};
   return texts::NoSpaceOnDisk((gameBytes + kMb - 1) / kMb, *freeBytes / kMb);
@@ -31,6 +44,14 @@ std::string NoSpaceMessage(std::uint64_t gameBytes, std::optional<std::uint64_t>
 bool TForm1::ReadyToReplace(const std::string& installFolder) {
   // The component tells what is wrong with the archive itself, as the extraction would.
   if (!ZipMaster1.CheckArchive()) return false;
+  // The game is staged and swapped in beside the installation folder: a folder there that other
+  // users' programs may change could have the game, and what the elevated run deletes, replaced.
+  const std::string changeable = ChangeableStagingParent(platform_.files, installFolder);
+  if (!changeable.empty()) {
+    platform_.log.Write(logtexts::StagingParentChangeable(changeable));
+    platform_.ui.ShowMessage(texts::InstallFolderNotProtected(changeable));
+    return false;
+  }
   const auto gameBytes = static_cast<std::uint64_t>(ZipMaster1.ArchiveTotalBytes());
   // The earlier installation stays until the new one is complete: the whole game must fit beside it.
   const std::string noSpace = NoSpaceMessage(gameBytes, platform_.files.FreeSpace(installFolder));
@@ -48,7 +69,13 @@ bool TForm1::ArchiveIsTheDistributions(const std::string& archive) {
     platform_.log.Write(logtexts::ArchiveNotBound(archive));
     return true;
   }
-  if (!held) return true;
+  if (!held) {
+    // Bound, and the archive could not be held: nothing is checked, so nothing is installed, and
+    // nothing opens it by name afterwards.
+    platform_.log.Write(logtexts::ArchiveNotHeld(archive));
+    platform_.ui.ShowMessage(texts::kArchiveUnchecked);
+    return false;
+  }
   const std::uint64_t start = platform_.clock.Milliseconds();
   // A large archive takes seconds: the window stays responsive meanwhile (its buttons are greyed).
   switch (

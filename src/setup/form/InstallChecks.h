@@ -20,4 +20,9 @@ std::uint64_t FolderSize(FileSystem& files, const std::string& folder);
 // never reads as if it fitted.
 std::string NoSpaceMessage(std::uint64_t gameBytes, std::optional<std::uint64_t> freeBytes);
 
+// The folder the game would be staged in (the installation folder's parent, or the nearest folder
+// above it that is there) when programs of users who are not administrators may change it
+// (FileSystem::UsersCanChange); empty text when they may not, or when it cannot be told.
+std::string ChangeableStagingParent(FileSystem& files, const std::string& installFolder);
+
 }  // namespace qf

@@ -2,7 +2,6 @@
 
 #include "platform/PathText.h"
 #include "setup/form/TForm1.h"
-#include "setup/places/ExtractionTempFolder.h"
 #include "setup/places/GameFolderGuard.h"
 #include "setup/places/GameLayout.h"
 #include "setup/places/GameShortcuts.h"
@@ -42,7 +41,8 @@ void TForm1::imgInstalar1Click(TControl&) {
   TRegistry registry(platform_.registry);
   InstallationRecord record(registry);
   SetInfoText(texts::kSearchingFolders);
-  const InstallFolders system = ReadInstallFolders(registry, platform_.environment);
+  const InstallFolders system =
+      ReadInstallFolders(registry, platform_.environment, platform_.machineEnvironment);
   SetInfoText(texts::kFoldersFound);
   platform_.log.Write(logtexts::FoldersFound(system.programFiles, system.programs, system.desktop));
   const GamePlaces places = GamePlacesFor(system.programFiles, system.programs);
@@ -67,14 +67,13 @@ void TForm1::imgInstalar1Click(TControl&) {
   // From here until the installation is recorded, an interrupted install leaves the record saying
   // that the game is not installed.
   record.MarkNotInstalled();
-  std::string tempFolder;
-  const std::string stagingFolder = StageGameFolder(installFolder, tempFolder);
+  const std::string stagingFolder = StageGameFolder(installFolder);
   if (stagingFolder.empty()) {
     platform_.log.Write(logtexts::NotStarted(installFolder));
     LeaveInstallBusyLookUnfinished();
     return;
   }
-  if (!UnpackGame(archive, stagingFolder, tempFolder)) {
+  if (!UnpackGame(archive, stagingFolder)) {
     // The user has been told what went wrong. A partial game is no installation: take it away,
     // leave the earlier one as it was and the record at "not installed", and offer Install again.
     platform_.log.Write(logtexts::Unfinished(stagingFolder));
@@ -99,7 +98,7 @@ void TForm1::imgInstalar1Click(TControl&) {
   platform_.ui.ProcessMessages();
 }
 
-std::string TForm1::StageGameFolder(const std::string& installFolder, std::string& tempFolder) {
+std::string TForm1::StageGameFolder(const std::string& installFolder) {
   // The earlier installation, files the user added to it included, is replaced as a whole: the game
   // is unpacked beside it and swapped in only once it is complete.
   ShowStageLabel(texts::kUpdatingFolders);
@@ -108,13 +107,11 @@ std::string TForm1::StageGameFolder(const std::string& installFolder, std::strin
   CreateFolderPath(platform_.files, parent);
   const std::string stagingFolder =
       MakeStagingFolder(platform_.files, installFolder, RandomNameParts(platform_.random));
-  // Outside the game, so that the archive's own "Temp" entries install like any other.
-  tempFolder = MakeExtractionTempFolder(platform_.files, platform_.random);
-  platform_.log.Write(logtexts::ReplacingFolder(installFolder, stagingFolder, tempFolder));
-  if (stagingFolder.empty()) {
-    platform_.ui.ShowMessage(texts::CannotMakeInstallFolder(parent));
-    DeleteFolder(platform_.files, platform_.ui, tempFolder);
-  }
+  // No temporary folder: the archive component joins no multi-disk archive, the one thing it would
+  // keep one for, and a folder of the elevated run in the user's %TEMP% is one another program could
+  // turn into a link to any folder before it is removed.
+  platform_.log.Write(logtexts::ReplacingFolder(installFolder, stagingFolder));
+  if (stagingFolder.empty()) platform_.ui.ShowMessage(texts::CannotMakeInstallFolder(parent));
   return stagingFolder;
 }
 
@@ -133,21 +130,17 @@ bool TForm1::SwapInGame(const std::string& stagingFolder, const std::string& ins
   return true;
 }
 
-bool TForm1::UnpackGame(const std::string& archive, const std::string& folder,
-                        const std::string& tempFolder) {
+bool TForm1::UnpackGame(const std::string& archive, const std::string& folder) {
   SetStageText(texts::kInstallingGame);
   platform_.log.Write(logtexts::Extracting(archive, folder));
   const std::uint64_t extractionStart = platform_.clock.Milliseconds();
   bool extracted = false;
   {
     // The extraction makes its folder the current one; take it back, or that folder could not be
-    // renamed into place (nor removed by an uninstall in this same run). Then the temporary folder goes.
-    // Both happen however the extraction ends, an error thrown from inside it included.
+    // renamed into place (nor removed by an uninstall in this same run), however the extraction
+    // ends, an error thrown from inside it included.
     const std::string currentFolder = platform_.files.CurrentFolder();
-    ScopeExit cleanUp([&] {
-      platform_.files.SetCurrentFolder(currentFolder);
-      DeleteFolder(platform_.files, platform_.ui, tempFolder);
-    });
+    ScopeExit cleanUp([&] { platform_.files.SetCurrentFolder(currentFolder); });
     ZipMaster1.ExtrBaseDir = folder;
     extracted = ZipMaster1.RunExtraction();
   }
@@ -167,10 +160,15 @@ void TForm1::MakeShortcuts(const std::string& installFolder, const std::string& 
                            const std::string& desktopFolder) {
   platform_.log.Write(logtexts::MakingShortcuts(menuFolder, desktopFolder));
   // Under the user's Programs, where another program may have put a link to elsewhere: the
-  // menu's links go only into folders that are plain, made by an install.
-  const bool menuReady = MakeUserFolderPath(platform_.files, FolderOf(FolderOf(menuFolder)), kMakerAndGame);
+  // menu's links go only into folders that are plain, made by an install, and every level of the
+  // menu folder and of the desktop stays held while the links are saved into them by name
+  // (UserFolderPath.h), so that none is turned elsewhere meanwhile.
+  const auto menuLevels = HoldUserFolderPath(platform_.files, FolderOf(FolderOf(menuFolder)), kMakerAndGame);
+  const bool menuReady = !menuLevels.empty();
+  const auto desktop = platform_.files.HoldFolder(desktopFolder);
   for (const Shortcut& shortcut : GameShortcuts(installFolder, menuFolder, desktopFolder)) {
     if ((shortcut.place == ShortcutPlace::kMenu && !menuReady) ||
+        (shortcut.place == ShortcutPlace::kDesktop && !desktop) ||
         !CreateShortcut(platform_.links, shortcut.workingFolder, shortcut.target, shortcut.linkFile,
                         shortcut.description)) {
       platform_.ui.ShowMessage(shortcut.failureMessage);

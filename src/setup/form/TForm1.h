@@ -110,9 +110,9 @@ class TForm1 : public TForm {
 
   // The install's steps. Makes a new staging folder beside the installation folder (empty text,
   // told, when none can be made) and the extraction's own temporary folder.
-  std::string StageGameFolder(const std::string& installFolder, std::string& tempFolder);
+  std::string StageGameFolder(const std::string& installFolder);
   // Unpacks the archive into `folder`; true when the whole game is there. What went wrong has been told.
-  bool UnpackGame(const std::string& archive, const std::string& folder, const std::string& tempFolder);
+  bool UnpackGame(const std::string& archive, const std::string& folder);
   // Puts the unpacked game in place of the earlier installation, which then goes; false, told,
   // with the earlier one as it was, when a file of it is in use.
   bool SwapInGame(const std::string& stagingFolder, const std::string& installFolder);

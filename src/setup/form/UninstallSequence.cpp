@@ -8,6 +8,7 @@
 #include "setup/places/GameRemoval.h"
 #include "setup/places/GameShortcuts.h"
 #include "setup/places/StagedInstall.h"
+#include "setup/places/UserFolderRemoval.h"
 #include "setup/record/InstallationRecord.h"
 #include "setup/record/SystemFolders.h"
 #include "setup/texts/LogTexts.h"
@@ -74,8 +75,14 @@ bool TForm1::DeleteRecordedFolders(InstallationRecord& record) {
     }
     // A value that names no game folder is refused like a failed deletion, and the rest of the
     // record is not trusted either.
-    if (removal == GameRemoval::kNotGameFolder ||
-        (!folders->menu.empty() && !DeleteGameFolder(platform_.files, platform_.ui, folders->menu))) {
+    // The menu folder is the user's: only the install's own names in it go (UserFolderRemoval.h).
+    const auto menuRemoved = [this](const std::string& folder) {
+      if (folder.empty()) return true;
+      const UserFolderRemoval menu = RemoveGameMenu(platform_.files, folder);
+      if (!menu.stoppedAt.empty()) platform_.log.Write(logtexts::UserFolderNotEntered(menu.stoppedAt));
+      return menu.recognised;
+    };
+    if (removal == GameRemoval::kNotGameFolder || !menuRemoved(folders->menu)) {
       platform_.ui.ShowMessage(texts::kUninstallFailed);
     }
   } catch (...) {
@@ -88,11 +95,11 @@ void TForm1::DeleteDesktopShortcut(TRegistry& registry) {
   // The Start menu's shortcuts went with the game's menu folder; the desktop's is the one left.
   const std::string desktopFolder = ReadDesktopFolder(registry, platform_.environment);
   for (const Shortcut& shortcut : GameShortcuts("", "", desktopFolder)) {
-    if (shortcut.place != ShortcutPlace::kDesktop) continue;
-    platform_.log.Write(logtexts::DesktopShortcut(shortcut.linkFile));
-    if (platform_.files.Attributes(shortcut.linkFile) != kInvalidAttributes)
-      platform_.files.RemoveFile(shortcut.linkFile);
+    if (shortcut.place == ShortcutPlace::kDesktop)
+      platform_.log.Write(logtexts::DesktopShortcut(shortcut.linkFile));
   }
+  const UserFolderRemoval removal = RemoveDesktopShortcut(platform_.files, desktopFolder);
+  if (!removal.stoppedAt.empty()) platform_.log.Write(logtexts::UserFolderNotEntered(removal.stoppedAt));
 }
 
 }  // namespace qf

@@ -4,7 +4,9 @@
 // installer comes. Each level below the user's folder is either made new by the installer or,
 // when it is there already, a plain folder: a link or junction on the way is never entered.
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/FileSystem.h"
 
@@ -14,5 +16,12 @@ namespace qf {
 // folder, wherever the user keeps it) must exist. True when every level is there at the end and
 // none is a link, a junction or a file.
 bool MakeUserFolderPath(FileSystem& files, const std::string& base, const std::string& below);
+
+// The same, each level made or opened from the held level above it (HeldFolder), and every level
+// kept held: `base` first, the folder the path names last. Empty when any level is no plain folder.
+// While they are held, no level can be renamed and replaced (on Windows), so what is then saved by
+// name into the last one lands there.
+std::vector<std::unique_ptr<HeldFolder>> HoldUserFolderPath(FileSystem& files, const std::string& base,
+                                                            const std::string& below);
 
 }  // namespace qf

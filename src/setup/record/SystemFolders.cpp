@@ -27,8 +27,9 @@ std::vector<std::string> ReadExpanded(TRegistry& registry, Environment& environm
 
 }  // namespace
 
-InstallFolders ReadInstallFolders(TRegistry& registry, Environment& environment) {
-  const std::string programFiles = ReadProgramFilesFolder(registry, environment);
+InstallFolders ReadInstallFolders(TRegistry& registry, Environment& environment,
+                                  Environment& machineEnvironment) {
+  const std::string programFiles = ReadProgramFilesFolder(registry, machineEnvironment);
   const auto shell =
       ReadExpanded(registry, environment, kHkeyCurrentUser, kShellFolders, {"Programs", "Desktop"});
   return {programFiles, shell[0], shell[1]};

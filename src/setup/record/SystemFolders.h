@@ -18,11 +18,16 @@ struct InstallFolders {
   std::string desktop;       // "Desktop" of the user's shell folders
 };
 
-// The three, in that order; the two shell folders through one open of their key.
-InstallFolders ReadInstallFolders(TRegistry& registry, Environment& environment);
+// The three, in that order; the two shell folders through one open of their key. The two user's
+// folders are expanded with `environment`, the program-files folder with `machineEnvironment`: the
+// machine's values alone, as nothing the user sets may choose where the elevated run writes or
+// deletes outside the user's own folders.
+InstallFolders ReadInstallFolders(TRegistry& registry, Environment& environment,
+                                  Environment& machineEnvironment);
 
-// The program-files folder alone, for the start's look beside the folder an install would take.
-std::string ReadProgramFilesFolder(TRegistry& registry, Environment& environment);
+// The program-files folder alone (with the machine's environment), for the start's look beside
+// the folder an install would take.
+std::string ReadProgramFilesFolder(TRegistry& registry, Environment& machineEnvironment);
 
 // The desktop folder alone, for the uninstall's desktop shortcut.
 std::string ReadDesktopFolder(TRegistry& registry, Environment& environment);

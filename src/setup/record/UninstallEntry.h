@@ -19,6 +19,8 @@ inline constexpr const char* kSetupCopyName = "quillfen-setup.exe";
 // Copies `from` to `to`, replacing a file there. False when either side fails; a partial copy
 // is removed. Copying a file onto itself is no copy and gives true.
 bool CopyWholeFile(FileSystem& files, const std::string& from, const std::string& to);
+// Copies all of an open file to `to`, replacing a file there; a partial copy is removed.
+bool CopyInto(FileSystem& files, InputFile& input, const std::string& to);
 
 // The last step of a finished install: the copy, then the record's entry naming it. Without the
 // copy there is no entry (it would name a file that is not there); the game still uninstalls from

@@ -33,10 +33,14 @@ inline std::string SecondInstance(bool windowFound) {
   return windowFound ? "Ya hay un instalador abierto: se trae su ventana al frente"
                      : "Ya hay un instalador abierto (sin ventana todavía)";
 }
+// The installer's own file at the start (OwnProgram.h).
+inline constexpr const char* kOwnProgramNotOpened =
+    "Programa propio: no se pudo abrir sin que otros programas lo cambien; no se copiará";
+inline constexpr const char* kOwnProgramReplaced =
+    "Programa propio: el archivo con su nombre no es el programa que se ejecuta; no se copiará";
 inline constexpr const char* kTemporaryCopyRemoved = "Copia temporal borrada";
-inline constexpr const char* kTemporaryCopyAtRestart = "Copia temporal: se borrará al reiniciar el equipo";
 inline constexpr const char* kTemporaryCopyLeft =
-    "Copia temporal: el sistema no la deja borrar ni programar su borrado; queda en la carpeta temporal";
+    "Copia temporal: el sistema no la deja borrar mientras se ejecuta; queda en la carpeta temporal";
 
 inline constexpr const char* kMessageShown = "Mensaje: ";
 inline constexpr const char* kErrorReportShown = "Informe de error: ";
@@ -50,10 +54,9 @@ inline std::string FoldersFound(const std::string& programFiles, const std::stri
   return "Instalación: carpetas del sistema: archivos de programa " + Quoted(programFiles) + ", programas " +
          Quoted(programs) + ", escritorio " + Quoted(desktop);
 }
-inline std::string ReplacingFolder(const std::string& installFolder, const std::string& stagingFolder,
-                                   const std::string& tempFolder) {
+inline std::string ReplacingFolder(const std::string& installFolder, const std::string& stagingFolder) {
   return "Instalación: se sustituye la carpeta " + Quoted(installFolder) + " entera: el juego se extrae en " +
-         Quoted(stagingFolder) + " (temporal " + Quoted(tempFolder) + ")";
+         Quoted(stagingFolder);
 }
 inline std::string Extracting(const std::string& archive, const std::string& installFolder) {
   return "Instalación: extracción de " + Quoted(archive) + " en " + Quoted(installFolder);
@@ -109,6 +112,16 @@ inline std::string ArchiveNotTheBoundOne(const std::string& archive, const std::
 inline std::string ArchiveUnchecked(const std::string& archive) {
   return "Instalación: no se pudo calcular el SHA-256 de " + Quoted(archive) + "; no se instala";
 }
+inline std::string StagingParentChangeable(const std::string& folder) {
+  return "Instalación: la lista de acceso de " + Quoted(folder) +
+         " deja cambiarla a usuarios que no son administradores; no se instala";
+}
+inline std::string ArchiveNotHeld(const std::string& archive) {
+  return "Instalación: " + Quoted(archive) +
+         " no se pudo abrir y retener para comprobarlo; este instalador lleva registro de su archivo, así "
+         "que "
+         "no se instala";
+}
 inline std::string NotStarted(const std::string& installFolder) {
   return "Instalación: no empezada; " + Quoted(installFolder) + " y el registro quedan como estaban";
 }
@@ -127,6 +140,11 @@ inline std::string CopyForSettingsFailed(const std::string& copy) {
   return "Instalación: no se pudo copiar el instalador en " + Quoted(copy) +
          "; sin entrada en Aplicaciones (se desinstala desde el instalador)";
 }
+inline std::string CopyForSettingsWithoutProgram(const std::string& copy) {
+  return "Instalación: no se copia el instalador en " + Quoted(copy) +
+         ": su propio archivo no se pudo retener desde el inicio; sin entrada en Aplicaciones (se desinstala "
+         "desde el instalador)";
+}
 inline constexpr const char* kInstallFinished = "Instalación: terminada";
 
 // The uninstall.
@@ -140,6 +158,13 @@ inline std::string KeysDeleted(bool gameKey, bool settingsEntry) {
 }
 inline std::string DesktopShortcut(const std::string& link) {
   return "Desinstalación: acceso directo del escritorio " + Quoted(link);
+}
+// A level of a user's folder that another program made a link, a junction or no folder: nothing
+// below it is deleted.
+inline std::string UserFolderNotEntered(const std::string& folder) {
+  return "Desinstalación: " + Quoted(folder) +
+         " no es una carpeta normal (un enlace, una unión o algo puesto en su lugar); no se borra nada en "
+         "ella";
 }
 inline constexpr const char* kUninstallFinished = "Desinstalación: terminada";
 

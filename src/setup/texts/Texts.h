@@ -50,6 +50,13 @@ inline constexpr const char* kGameInUse = "Quillfen está en uso. Ciérrelo y vu
 inline std::string CannotMakeInstallFolder(const std::string& folder) {
   return "No se ha podido crear la carpeta de instalación en " + folder + ".";
 }
+// The folder the game goes into may be changed by programs of users who are not administrators
+// (its access list says so): nothing is replaced there.
+inline std::string InstallFolderNotProtected(const std::string& folder) {
+  return "No se instala el juego: la carpeta " + folder +
+         " la pueden cambiar usuarios que no son administradores. Instálelo en la carpeta de archivos de "
+         "programa del sistema.";
+}
 // The installer is bound to the archive it was distributed with, and this one is another.
 inline constexpr const char* kArchiveNotTheDistributions =
     "El archivo quillfen.zip no es el de esta distribución. Descargue de nuevo el juego completo.";
@@ -62,6 +69,13 @@ inline constexpr const char* kArchiveUnchecked =
 inline constexpr const char* kTemporaryCopyNoPlace =
     "No se ha podido preparar la copia temporal del instalador: los nombres probados en la carpeta "
     "temporal ya estaban ocupados. No se ha iniciado nada; vuelva a intentarlo.";
+
+// A second start found the one-installer-at-a-time name taken, but no installer window answered
+// (another program holds the name): nothing was started.
+inline constexpr const char* kInstanceNameTaken =
+    "No se ha podido abrir el instalador: otro programa ocupa el nombre que el instalador de Quillfen "
+    "reserva para sí y no hay ninguna ventana del instalador abierta. Cierre los demás programas y vuelva a "
+    "intentarlo.";
 
 // Why the system is asked to wait before logging off or shutting down.
 inline constexpr const char* kBusyInstalling = "Instalando Quillfen…";

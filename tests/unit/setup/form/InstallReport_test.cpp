@@ -36,7 +36,7 @@ TEST(InstallReport, TheLogFollowsEachStepWithItsFolders) {
       "sin "
       "comprobarlo",
       "Instalación: se sustituye la carpeta \"C:\\Juegos\\Tarnwick\\Quillfen\" entera: el juego se extrae en "
-      "\"C:\\Juegos\\Tarnwick\\~Quillfen-new-…\" (temporal \"C:\\Temp\\Quillfen-…\")",
+      "\"C:\\Juegos\\Tarnwick\\~Quillfen-new-…\"",
       "Instalación: extracción de \"C:\\dist\\quillfen.zip\" en \"C:\\Juegos\\Tarnwick\\~Quillfen-new-…\"",
       "Instalación: extracción completa: 2 archivos, 7049 de 7049 bytes, 25 ms",
       "Instalación: el juego nuevo ocupa \"C:\\Juegos\\Tarnwick\\Quillfen\"",

@@ -49,7 +49,7 @@ Names TarnwickFolderNames(FakeFileSystem& files) {
 // A fresh machine: the system's folder values, an environment, the distribution folder.
 struct FreshSystem : FakePlatform {
   FreshSystem() {
-    environment.Set("ProgramFiles", "C:\\Program Files");
+    machineEnvironment.Set("ProgramFiles", "C:\\Program Files");
     environment.Set("APPDATA", "C:\\users\\ana\\Start Menu");
     registry.PutText(kCurrentVersion, "ProgramFilesPath", "%ProgramFiles%", kRegExpandSz);
     registry.PutText(kShellFolders, "Programs", "%APPDATA%\\Programs", kRegExpandSz);
@@ -190,13 +190,12 @@ TEST_F(InstallTest, FolderStepsInOrder) {
   files.ClearCalls();
   form.Click(form.imgInstalar1);
   const Names made = files.PathsOf(Op::kMakeFolder);
-  // A new staging folder beside the installation folder, then a new folder of the run's own under
-  // the user's temporary folder.
-  ASSERT_GE(made.size(), 2u);
+  // A new staging folder beside the installation folder, and nothing in the user's temporary
+  // folder: no call names a path there at all.
+  ASSERT_GE(made.size(), 1u);
   const std::string staging = made[0];
-  const std::string tempFolder = made[1];
   EXPECT_EQ(staging.rfind(kTarnwickFolder + "\\~Quillfen-new-", 0), 0u) << staging;
-  EXPECT_EQ(tempFolder.rfind(kTempRoot + "\\Quillfen-", 0), 0u) << tempFolder;
+  for (const auto& call : files.Calls()) EXPECT_NE(call.path.rfind(kTempRoot, 0), 0u) << call.Text();
   // The menu's folders under the user's Programs are made new, as another program could prepare them.
   EXPECT_EQ(files.PathsOf(Op::kMakeNewFolder),
             (Names{kMenuFolder.substr(0, kMenuFolder.rfind('\\')), kMenuFolder}));
@@ -208,9 +207,7 @@ TEST_F(InstallTest, FolderStepsInOrder) {
   EXPECT_EQ(renamed[0], kInstallFolder);
   EXPECT_EQ(renamed[1], staging);
   const Names removed = files.PathsOf(Op::kRemoveFolder);
-  EXPECT_EQ(removed.front(), tempFolder);
   EXPECT_EQ(removed.back().rfind(kTarnwickFolder + "\\~Quillfen-old-", 0), 0u) << removed.back();
-  EXPECT_FALSE(files.Exists(tempFolder));
   EXPECT_FALSE(files.Exists(kInstallFolder + "\\viejo.txt"));  // no stale file survives
   EXPECT_EQ(TarnwickFolderNames(files), Names{"Quillfen"});
   EXPECT_EQ(files.PathsOf(Op::kOpenForRead).front(), kArchive);
@@ -281,7 +278,7 @@ TEST(InstallUserFolders, AMenuFolderThatIsALinkGetsNoShortcutsAndTheInstallGoesO
 }
 
 TEST_F(InstallTest, AnExpandedProgramFilesPathIsUsed) {
-  environment.Set("QF_TEST_ROOT", "D:\\Juegos");
+  machineEnvironment.Set("QF_TEST_ROOT", "D:\\Juegos");
   files.AddDrive("D:");
   registry.PutText(kCurrentVersion, "ProgramFilesPath", "%QF_TEST_ROOT%\\Programas", kRegExpandSz);
   ClickInstall();

@@ -96,8 +96,10 @@ TEST_F(UninstallTest, ReadsTheRecordDeletesTheFoldersAndKeyInThatOrder) {
   };
   EXPECT_EQ(registryCalls, expected);
   const Names removed = files.PathsOf(FakeFileSystem::Op::kRemoveFolder);
-  ASSERT_FALSE(removed.empty());
-  EXPECT_EQ(removed.back(), kMenuFolder);
+  ASSERT_GE(removed.size(), 2u);
+  // The menu folder, then the maker's folder above it, now empty: the install made both.
+  EXPECT_EQ(removed[removed.size() - 2], kMenuFolder);
+  EXPECT_EQ(removed.back(), std::string(kMenuFolder).substr(0, std::string(kMenuFolder).rfind('\\')));
   // The game's folder is moved aside in one step first, and the folder so moved is what goes.
   EXPECT_EQ(files.PathsOf(FakeFileSystem::Op::kRename), Names{kInstallFolder});
   const std::string aside = "C:\\Program Files\\Tarnwick\\~Quillfen-old-";
@@ -216,12 +218,16 @@ TEST(UninstallRecord, DeletesOnlyAGameFolderWhateverTheRecordSays) {
     t.files.SetCurrentFolder("C:\\dist");
     Names kept = t.files.Paths();
     if (c.deleted) {
-      kept.erase(std::remove_if(kept.begin(), kept.end(),
-                                [](const std::string& p) {
-                                  return p.rfind(std::string(kInstallFolder) + "\\", 0) == 0 ||
-                                         p.rfind(std::string(kMenuFolder) + "\\", 0) == 0;
-                                }),
-                 kept.end());
+      kept.erase(
+          std::remove_if(kept.begin(), kept.end(),
+                         [](const std::string& p) {
+                           // The menu's maker folder goes too, empty once the menu folder has gone.
+                           const std::string menuMaker =
+                               std::string(kMenuFolder).substr(0, std::string(kMenuFolder).rfind('\\'));
+                           return p.rfind(std::string(kInstallFolder) + "\\", 0) == 0 ||
+                                  p.rfind(menuMaker + "\\", 0) == 0;
+                         }),
+          kept.end());
     } else if (std::string(c.programPath) != kMenuFolder) {
       kept.erase(std::remove_if(kept.begin(), kept.end(),
                                 [](const std::string& p) {

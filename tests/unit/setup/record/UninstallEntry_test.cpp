@@ -103,10 +103,12 @@ TEST(UninstallEntry, WithoutTheCopyThereIsNoEntryAndTheLogSaysWhy) {
   struct Case {
     const char* name;
     std::function<void(ReadyToInstall&)> arrange;
+    const char* logged = "no se pudo copiar el instalador";
   };
   const Case cases[] = {
-      {"the installer cannot be read",
-       [](ReadyToInstall& s) { s.files.Refuse(FakeFileSystem::Op::kOpenForRead, kSetupExe); }},
+      {"the installer's own file was not held at the start",
+       [](ReadyToInstall& s) { s.reported.ownProgram = nullptr; },
+       "su propio archivo no se pudo retener desde el inicio"},
       {"the copy cannot be made",
        [](ReadyToInstall& s) {
          s.files.Refuse(FakeFileSystem::Op::kCreateForWrite, kGameFolder + "\\quillfen-setup.exe");
@@ -121,9 +123,23 @@ TEST(UninstallEntry, WithoutTheCopyThereIsNoEntryAndTheLogSaysWhy) {
     EXPECT_EQ(s.registry.Dword(kGameKey, "Installed"), 1u) << c.name;  // the game is installed all the same
     EXPECT_FALSE(s.registry.KeyExists(kUninstallKey)) << c.name;
     EXPECT_FALSE(s.files.Exists(kGameFolder + "\\quillfen-setup.exe")) << c.name << ": no partial copy";
-    EXPECT_TRUE(s.log.Mentions("no se pudo copiar el instalador")) << c.name;
+    EXPECT_TRUE(s.log.Mentions(c.logged)) << c.name;
     EXPECT_TRUE(s.ui.messages.empty()) << c.name;
   }
+}
+
+// Another program puts a file of its own at the installer's name once it runs (a running program's
+// file can be renamed): the copy is still the installer that runs, read from the file held since
+// the start, and the file at the name is neither copied nor started.
+TEST(UninstallEntry, TheCopyIsTheHeldProgramWhateverIsAtItsNameLater) {
+  ReadyToInstall s;
+  EXPECT_FALSE(s.files.Rename(kSetupExe, "C:\\dist\\aparte.exe")) << "a held file keeps its name";
+  s.files.AddFile(kSetupExe, "MZ another program");  // as a rename from elsewhere would leave it
+  s.Install();
+  EXPECT_EQ(s.files.Content(kGameFolder + "\\quillfen-setup.exe"), ReadyToInstall::SetupBytes());
+  EXPECT_TRUE(s.registry.KeyExists(kUninstallKey));
+  for (const std::string& opened : s.files.PathsOf(FakeFileSystem::Op::kOpenForRead))
+    EXPECT_NE(opened, kSetupExe) << "the installer is opened by name again";
 }
 
 TEST(UninstallEntry, ARefusedWriteIsReportedAndTheEntryIsNotListed) {

@@ -48,6 +48,35 @@ void Arrange(FakeFileSystem& files) {
 
 std::string CopyIn(const std::string& name) { return kTemp + "\\" + name + "\\quillfen-setup.exe"; }
 
+// A junction or a folder renamed aside and replaced by one, at any level of the temporary folder's
+// path, before the hand-over: nothing is made, written or started, there or where it leads.
+TEST(HandOverCopy, AChangedLevelOfTheTemporaryFoldersPathStopsItBeforeAnythingIsMade) {
+  std::vector<std::string> levels;
+  for (std::size_t at = kTemp.find('\\', 3);; at = kTemp.find('\\', at + 1)) {
+    levels.push_back(kTemp.substr(0, at));
+    if (at == std::string::npos) break;
+  }
+  for (const bool renamedAside : {false, true}) {
+    for (const std::string& level : levels) {
+      FakeFileSystem files;
+      Arrange(files);
+      if (renamedAside) {
+        ASSERT_TRUE(files.Rename(level, level + "-aparte"));
+        files.AddFolder(kTemp, kAttrDirectory);
+      }
+      files.SetAttributes(level, kAttrDirectory | kAttrReparsePoint);
+      const auto before = files.Paths();
+      HandOverRun run{files};
+      const HandOver handOver = run.Go();
+      const std::string what = (renamedAside ? "renamed aside and replaced at " : "a junction at ") + level;
+      EXPECT_EQ(handOver.result, HandOverResult::kFailed) << what;
+      EXPECT_TRUE(run.started.empty()) << what;
+      EXPECT_EQ(files.Paths(), before) << what << "\n" << files.Dump();
+      EXPECT_EQ(files.HeldFolders(), 0) << what;
+    }
+  }
+}
+
 TEST(HandOverCopy, APreparedNameIsNeverUsedAndTheCopyGoesIntoTheNextNewFolder) {
   struct Case {
     const char* name;
