@@ -4,6 +4,7 @@ the two round by round, each run in a fresh copy of the template prefix, and pri
 medians and the ratio ours / NSIS.
 
     install_bench.py --dist DIR --nsis EXE --watch EXE --work DIR [--runs N] [--poll-ms MS] [--engine EXE]
+                     [--plain-dist DIR] [--bits 64|32] [--label TEXT]
 
 DIR holds quillfen-setup.exe beside quillfen.zip. Ours is timed from the release of the click on
 Install to the moment the record says "Installed" = 1; NSIS (run with /S) from its start to its
@@ -11,7 +12,8 @@ exit, with the moment of its record given too. The record is watched by record_w
 the prefix, polling every MS milliseconds: that interval is the resolution of the record times.
 With --engine (extract_wine.exe) each round also runs our archive component alone under Wine, with
 no window, into the same folder of a fresh prefix: the time the window's progress display adds to
-the extraction is the difference.
+the extraction is the difference. Our runs' logs give the phases after the click (LOG_PHASES).
+With --bits 32 the installers are 32-bit ones (our i686 build, NSIS's x86 stub), in WoW64 prefixes.
 
 Needs $DISPLAY (the caller starts a private Xvfb). Figures only: it fails when an install does not
 finish or installs the wrong things, never because one is slow.
