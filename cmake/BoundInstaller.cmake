@@ -1,25 +1,25 @@
 # quillfen-setup-bound: the distribution's installer, bound to the one archive it installs.
 # scripts/make-dist.sh writes the SHA-256 of the quillfen.zip it assembles into
-# QF_ARCHIVE_RECORD_FILE, builds this target and ships (and signs) bound/quillfen-setup.exe. It is
-# the plain installer's twin: the same sources but for the record it links, and every build setting
+# QF_ARCHIVE_PIN_FILE, builds this target and ships (and signs) bound/quillfen-setup.exe. It is
+# the plain installer's twin: the same sources but for the pin it links, and every build setting
 # of quillfen-setup copied from it (so this file is included after quillfen-setup is complete).
-# Not part of the default build: without a record file there is nothing to bind to.
+# Not part of the default build: without a pin file there is nothing to bind to.
 
-set(QF_ARCHIVE_RECORD_FILE ${CMAKE_BINARY_DIR}/bound/quillfen.zip.sha256
+set(QF_ARCHIVE_PIN_FILE ${CMAKE_BINARY_DIR}/bound/quillfen.zip.sha256
     CACHE FILEPATH "The SHA-256 of the archive the bound installer installs, as sha256sum prints it")
 set(QF_BOUND_DIR ${CMAKE_BINARY_DIR}/bound)
-set(record_source ${QF_BOUND_DIR}/ArchiveRecord.cpp)
-add_custom_command(OUTPUT ${record_source}
-                   COMMAND ${CMAKE_COMMAND} -DRECORD=${QF_ARCHIVE_RECORD_FILE} -DOUTPUT=${record_source}
-                           -P ${PROJECT_SOURCE_DIR}/cmake/WriteArchiveRecord.cmake
-                   DEPENDS ${QF_ARCHIVE_RECORD_FILE} ${PROJECT_SOURCE_DIR}/cmake/WriteArchiveRecord.cmake
+set(pin_source ${QF_BOUND_DIR}/BuiltInPin.cpp)
+add_custom_command(OUTPUT ${pin_source}
+                   COMMAND ${CMAKE_COMMAND} -DPIN=${QF_ARCHIVE_PIN_FILE} -DOUTPUT=${pin_source}
+                           -P ${PROJECT_SOURCE_DIR}/cmake/WriteBuiltInPin.cmake
+                   DEPENDS ${QF_ARCHIVE_PIN_FILE} ${PROJECT_SOURCE_DIR}/cmake/WriteBuiltInPin.cmake
                    COMMENT "Recording the archive's SHA-256 for the bound installer"
                    VERBATIM)
 
 get_target_property(bound_sources quillfen-setup SOURCES)
-list(TRANSFORM bound_sources REPLACE "^src/app/NoArchiveRecord.cpp$" "${record_source}")
-if(NOT record_source IN_LIST bound_sources)
-  message(FATAL_ERROR "quillfen-setup no longer lists src/app/NoArchiveRecord.cpp: the bound twin cannot replace it")
+list(TRANSFORM bound_sources REPLACE "^src/app/NoBuiltInPin.cpp$" "${pin_source}")
+if(NOT pin_source IN_LIST bound_sources)
+  message(FATAL_ERROR "quillfen-setup no longer lists src/app/NoBuiltInPin.cpp: the bound twin cannot replace it")
 endif()
 add_executable(quillfen-setup-bound WIN32 EXCLUDE_FROM_ALL ${bound_sources})
 foreach(property COMPILE_DEFINITIONS COMPILE_FEATURES COMPILE_OPTIONS INCLUDE_DIRECTORIES LINK_DEPENDS

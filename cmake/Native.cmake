@@ -12,42 +12,44 @@ set(QF_FAKE_SOURCES
 list(TRANSFORM QF_FAKE_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
 
 set(QF_UNIT_SOURCES
-  tests/unit/AccessibleTree_test.cpp
-  tests/unit/ArchivePin_test.cpp
-  tests/unit/Controls_test.cpp
-  tests/unit/CreateFolderPath_test.cpp
-  tests/unit/CreateShortcut_test.cpp
-  tests/unit/DeleteFolder_test.cpp
-  tests/unit/DpiScale_test.cpp
-  tests/unit/ErrorReport_test.cpp
-  tests/unit/ExpandEnvRefs_test.cpp
-  tests/unit/ExtractionTempFolder_test.cpp
-  tests/unit/FakeRegistry_test.cpp
-  tests/unit/FileSystemContract_test.cpp
-  tests/unit/FolderTree_test.cpp
-  tests/unit/GameFolderGuard_test.cpp
-  tests/unit/HandOverCopy_test.cpp
-  tests/unit/InstallReport_test.cpp
-  tests/unit/InstallSequence_test.cpp
-  tests/unit/InstallationRecord_test.cpp
-  tests/unit/LogFileName_test.cpp
-  tests/unit/PathText_test.cpp
-  tests/unit/ProgressPosition_test.cpp
-  tests/unit/RegionData_test.cpp
-  tests/unit/RegistryContract_test.cpp
-  tests/unit/Relaunch_test.cpp
-  tests/unit/ReportingUi_test.cpp
-  tests/unit/TForm1_test.cpp
-  tests/unit/TRegistry_test.cpp
-  tests/unit/TZipMaster_test.cpp
-  tests/unit/UninstallEntry_test.cpp
-  tests/unit/StagedInstall_test.cpp
-  tests/unit/UninstallSequence_test.cpp
-  tests/unit/ZipConformance_test.cpp
-  tests/unit/ZipDirectory_test.cpp
-  tests/unit/ZipEntryName_test.cpp
-  tests/unit/ZipExtractionStops_test.cpp
-  tests/unit/ZipFuzzReplay_test.cpp)
+  tests/unit/toolkit/AccessibleTree_test.cpp
+  tests/unit/setup/form/ArchivePin_test.cpp
+  tests/unit/toolkit/Controls_test.cpp
+  tests/unit/setup/routines/CreateFolderPath_test.cpp
+  tests/unit/setup/routines/CreateShortcut_test.cpp
+  tests/unit/setup/routines/DeleteFolder_test.cpp
+  tests/unit/platform/DpiScale_test.cpp
+  tests/unit/platform/NewName_test.cpp
+  tests/unit/toolkit/ErrorReport_test.cpp
+  tests/unit/setup/routines/ExpandEnvRefs_test.cpp
+  tests/unit/setup/places/ExtractionTempFolder_test.cpp
+  tests/unit/fakes/FakeRegistry_test.cpp
+  tests/unit/fakes/FileSystemContract_test.cpp
+  tests/unit/setup/routines/FolderTree_test.cpp
+  tests/unit/setup/places/GameFolderGuard_test.cpp
+  tests/unit/setup/places/GameLayout_test.cpp
+  tests/unit/setup/start/HandOverCopy_test.cpp
+  tests/unit/setup/form/InstallReport_test.cpp
+  tests/unit/setup/form/InstallSequence_test.cpp
+  tests/unit/setup/record/InstallationRecord_test.cpp
+  tests/unit/setup/start/LogFileName_test.cpp
+  tests/unit/platform/PathText_test.cpp
+  tests/unit/setup/form/ProgressPosition_test.cpp
+  tests/unit/platform/RegionData_test.cpp
+  tests/unit/fakes/RegistryContract_test.cpp
+  tests/unit/setup/start/Relaunch_test.cpp
+  tests/unit/setup/start/ReportingUi_test.cpp
+  tests/unit/setup/form/TForm1_test.cpp
+  tests/unit/toolkit/TRegistry_test.cpp
+  tests/unit/toolkit/TZipMaster_test.cpp
+  tests/unit/setup/record/UninstallEntry_test.cpp
+  tests/unit/setup/places/StagedInstall_test.cpp
+  tests/unit/setup/form/UninstallSequence_test.cpp
+  tests/unit/toolkit/zip/ZipConformance_test.cpp
+  tests/unit/toolkit/zip/ZipDirectory_test.cpp
+  tests/unit/toolkit/zip/ZipEntryName_test.cpp
+  tests/unit/toolkit/zip/ZipExtractionStops_test.cpp
+  tests/unit/toolkit/zip/ZipFuzzReplay_test.cpp)
 list(TRANSFORM QF_UNIT_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
 
 add_executable(unit_tests ${QF_UNIT_SOURCES} ${QF_FAKE_SOURCES})
@@ -68,6 +70,13 @@ add_test(NAME ownership
          COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/check_ownership.py
                  --src ${PROJECT_SOURCE_DIR}/src --owners win32/ScopedHandle.h win32/Gdi.h win32/ComPtr.h)
 set_tests_properties(ownership PROPERTIES LABELS unit)
+
+# The C++ of src/ and tests/ is as .clang-format lays it out.
+find_program(QF_CLANG_FORMAT NAMES clang-format-14 clang-format REQUIRED)
+add_test(NAME format
+         COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/check_format.py
+                 --clang-format ${QF_CLANG_FORMAT} --root ${PROJECT_SOURCE_DIR} src tests)
+set_tests_properties(format PROPERTIES LABELS unit)
 
 foreach(name bare_inflate extract)
   add_executable(bench_${name} ${PROJECT_SOURCE_DIR}/bench/${name}.cpp)

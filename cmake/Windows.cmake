@@ -8,7 +8,7 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
 add_link_options(-Wl,--no-insert-timestamp)
 
-add_executable(quillfen-setup WIN32 src/app/Main.cpp src/app/NoArchiveRecord.cpp resources/quillfen-setup.rc)
+add_executable(quillfen-setup WIN32 src/app/Main.cpp src/app/NoBuiltInPin.cpp resources/quillfen-setup.rc)
 target_link_libraries(quillfen-setup PRIVATE qf_app)
 target_link_options(quillfen-setup PRIVATE -municode)
 # Static imports are resolved before the entry point can limit the DLL search: KnownDLLs only.

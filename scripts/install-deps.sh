@@ -10,6 +10,8 @@ packages=(
   libz-mingw-w64-dev
   # native unit tests, fuzzing, benchmark
   g++ libgtest-dev zlib1g-dev clang libclang-rt-14-dev
+  # the format check of the unit layer
+  clang-format-14
   # running the real program
   wine64 fonts-wine xvfb xauth xdotool imagemagick
   # independent readers and writers of the formats we produce and consume

@@ -2,9 +2,11 @@
 """Fails when an include in src/ crosses a layer the wrong way.
 
 The table of allowed directions is QF_LAYERS in src/CMakeLists.txt; CMake hands it over as one
-argument, lines separated by ";", each "folder: folder folder ...". An include is checked when it
+argument, lines separated by ";", each "folder: folder folder ...". A folder may lie below another
+("setup/form"): a file, and a file it includes, belong to the row of the longest folder that holds
+them, so a sub-folder keeps its own directions inside its layer. An include is checked when it
 names a folder of src/ ("toolkit/TZipMaster.h") or climbs out of the including file's folder
-("../setup/Texts.h"); system and resource includes are left alone.
+("../setup/texts/Texts.h"); system and resource includes are left alone.
 Usage: check_layers.py --src DIR --table "platform: platform;toolkit: toolkit platform;..."
 """
 
@@ -26,6 +28,16 @@ def parse_table(text):
     return table
 
 
+def layer_of(relative, table):
+    """The longest folder of the table that holds `relative` (a path below src/), or None."""
+    parts = Path(relative).parts[:-1]
+    for length in range(len(parts), 0, -1):
+        folder = "/".join(parts[:length])
+        if folder in table:
+            return folder
+    return None
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--src", required=True, type=Path)
@@ -37,9 +49,10 @@ def main():
     problems = []
     files = sorted(p for p in src.rglob("*") if p.suffix in (".h", ".cpp"))
     for path in files:
-        layer = path.relative_to(src).parts[0]
-        if layer not in table:
-            problems.append(f"{path.relative_to(src)}: folder '{layer}' is not in the layer table")
+        layer = layer_of(path.relative_to(src), table)
+        if layer is None:
+            folder = path.relative_to(src).parts[0]
+            problems.append(f"{path.relative_to(src)}: folder '{folder}' is not in the layer table")
             continue
         text = path.read_text(encoding="utf-8", errors="replace")
         for number, line in enumerate(text.splitlines(), 1):
@@ -54,10 +67,10 @@ def main():
                 except ValueError:
                     problems.append(f"{path.relative_to(src)}:{number}: includes '{match.group(1)}' from outside src/")
                     continue
-            first = Path(name).parts[0]
-            if first not in table:
+            target_layer = layer_of(name, table)
+            if target_layer is None:
                 continue  # not a layer: a resource header on the include path
-            if first not in table[layer]:
+            if target_layer not in table[layer]:
                 problems.append(f"{path.relative_to(src)}:{number}: {layer} may not include {name}")
 
     for problem in problems:

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Packs a 24-bit .bmp for the installer's resources: its DIB (the header and the pixels, without
 the file header) compressed with zlib, after the DIB's length as 4 bytes, little-endian.
-src/win32/PackedPicture.cpp reads it back. The same input always gives the same bytes.
+src/win32/window/PackedPicture.cpp reads it back. The same input always gives the same bytes.
 Usage: pack_picture.py IN.bmp OUT"""
 import struct
 import sys

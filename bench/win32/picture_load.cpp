@@ -1,7 +1,7 @@
 // picture_load: what making the window's pictures costs at start, the part of start-up that the
 // pictures' storage decides. For each installer given, the seven pictures of each set (96, 144 and
-// 192 dpi) are made ROUNDS times, the installers taking turns, as the window makes them: bitmaps stored as they are (BITMAP
-// resources, read with LoadImage) or packed (zlib-compressed DIBs, decoded).
+// 192 dpi) are made ROUNDS times, the installers taking turns, as the window makes them: bitmaps stored as
+// they are (BITMAP resources, read with LoadImage) or packed (zlib-compressed DIBs, decoded).
 //
 //   picture_load ROUNDS INSTALLER.exe...
 //
@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "ResourceIds.h"
-#include "win32/PackedPicture.h"
 #include "Seconds.h"
+#include "win32/window/PackedPicture.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ bool MakePictures(HMODULE module, int offset, bool packed) {
     if (packed) {
       all = qf::LoadPackedPicture(module, id + offset) && all;
     } else {
-      HANDLE bitmap = LoadImageW(module, MAKEINTRESOURCEW(id + offset), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
+      HANDLE bitmap =
+          LoadImageW(module, MAKEINTRESOURCEW(id + offset), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
       all = bitmap && all;
       if (bitmap) DeleteObject(bitmap);
     }
@@ -52,12 +53,14 @@ int wmain(int argc, wchar_t** argv) {
   };
   std::vector<Installer> installers;
   for (int i = 2; i < argc; ++i) {
-    HMODULE module = LoadLibraryExW(argv[i], nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    HMODULE module =
+        LoadLibraryExW(argv[i], nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (!module) {
       std::fprintf(stderr, "%ls: cannot be read\n", argv[i]);
       return 1;
     }
-    installers.push_back({argv[i], module, FindResourceW(module, MAKEINTRESOURCEW(IDB_BACKGROUND), RT_RCDATA) != nullptr});
+    installers.push_back(
+        {argv[i], module, FindResourceW(module, MAKEINTRESOURCEW(IDB_BACKGROUND), RT_RCDATA) != nullptr});
   }
   const struct {
     int dpi, offset;
@@ -77,8 +80,9 @@ int wmain(int argc, wchar_t** argv) {
     }
     for (std::size_t i = 0; i < installers.size(); ++i) {
       std::sort(times[i].begin(), times[i].end());
-      std::printf("%-8s %3d dpi  least %7.2f ms  median %7.2f ms  %ls\n", installers[i].packed ? "packed" : "bitmaps",
-                  set.dpi, times[i].front(), times[i][times[i].size() / 2], installers[i].path);
+      std::printf("%-8s %3d dpi  least %7.2f ms  median %7.2f ms  %ls\n",
+                  installers[i].packed ? "packed" : "bitmaps", set.dpi, times[i].front(),
+                  times[i][times[i].size() / 2], installers[i].path);
     }
   }
   for (const Installer& installer : installers) FreeLibrary(installer.module);

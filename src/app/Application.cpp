@@ -5,20 +5,20 @@
 #include <string>
 #include <utility>
 
+#include "platform/NewName.h"
 #include "platform/PathText.h"
 #include "platform/Platform.h"
-#include "setup/HandOverCopy.h"
-#include "setup/LogFileName.h"
-#include "setup/LogTexts.h"
-#include "setup/Relaunch.h"
-#include "setup/ReportingUi.h"
-#include "setup/TForm1.h"
-#include "setup/Texts.h"
+#include "setup/form/TForm1.h"
+#include "setup/start/HandOverCopy.h"
+#include "setup/start/LogFileName.h"
+#include "setup/start/Relaunch.h"
+#include "setup/start/ReportingUi.h"
+#include "setup/texts/LogTexts.h"
+#include "setup/texts/Texts.h"
 #include "win32/CngHashApi.h"
 #include "win32/ComShellLinks.h"
 #include "win32/Elevation.h"
 #include "win32/FileLog.h"
-#include "win32/MessageDialog.h"
 #include "win32/SingleInstance.h"
 #include "win32/StartupError.h"
 #include "win32/TemporaryCopy.h"
@@ -26,18 +26,17 @@
 #include "win32/Win32Clock.h"
 #include "win32/Win32Environment.h"
 #include "win32/Win32FileSystem.h"
+#include "win32/Win32Random.h"
 #include "win32/Win32Registry.h"
 #include "win32/Win32TaskbarProgress.h"
-#include "win32/Win32Ui.h"
-#include "win32/WindowHost.h"
+#include "win32/window/MessageDialog.h"
+#include "win32/window/Win32Ui.h"
+#include "win32/window/WindowHost.h"
 
 namespace qf {
 
-Application::Application(HINSTANCE instance, Log& log, std::string archiveRecord)
-    : instance_(instance),
-      log_(log),
-      title_(texts::ApplicationTitle()),
-      archiveRecord_(std::move(archiveRecord)) {}
+Application::Application(HINSTANCE instance, Log& log, std::string archivePin)
+    : instance_(instance), log_(log), title_(texts::ApplicationTitle()), archivePin_(std::move(archivePin)) {}
 
 int Application::Run() {
   Win32Registry registry;
@@ -50,8 +49,9 @@ int Application::Run() {
   Win32TaskbarProgress taskbar(log_);
   ReportingUi reportingUi(ui, log_, taskbar);
   CngHashApi hashes;
-  Platform platform{registry, files, environment, links,         reportingUi,   clock,
-                    taskbar,  log_,  hashes,      ExeFileName(), archiveRecord_};
+  Win32Random random;
+  Platform platform{registry, files, environment, links,  reportingUi,   clock,
+                    taskbar,  log_,  hashes,      random, ExeFileName(), archivePin_};
 
   // The host outlives the form: the window may still exist while the form's elements go.
   WindowHost host(instance_, title_);
@@ -87,17 +87,17 @@ HandOver HandOverToCopy(const std::string& exeFileName, const std::string& tempF
   Win32FileSystem files;
   const auto access = RunsElevated() ? FileSystem::NewFolderAccess::kAdministratorsOnly
                                      : FileSystem::NewFolderAccess::kInherited;
-  const auto nextName = [] {
-    bool ok = false;
-    const std::uint64_t bits = RandomBits64(ok);
-    return ok ? TemporaryCopyFolderName(bits) : std::string();  // no name: the folder is not made
+  Win32Random random;
+  const auto nextName = [&random] {
+    std::uint64_t bits = 0;
+    return random.Bits64(bits) ? TemporaryCopyFolderName(bits) : std::string();  // no name: no folder
   };
   return StartTemporaryCopy(files, exeFileName, tempFolder, access, nextName, StartCopy);
 }
 
 // The program under the log: one instance, the hand-over from the game's folder, the window,
 // and the temporary copy's removal at its end.
-int RunLogged(HINSTANCE instance, Log& log, const char* archiveRecord) noexcept {
+int RunLogged(HINSTANCE instance, Log& log, const char* archivePin) noexcept {
   try {
     const std::string exeFileName = ExeFileName();
     const std::string tempFolder = UserTempFolder();
@@ -126,7 +126,7 @@ int RunLogged(HINSTANCE instance, Log& log, const char* archiveRecord) noexcept 
     }
     int exitCode = 0;
     {
-      Application application(instance, log, archiveRecord);
+      Application application(instance, log, archivePin);
       exitCode = application.Run();
     }
     if (IsTemporaryCopy(exeFileName, tempFolder)) {
@@ -160,20 +160,22 @@ std::unique_ptr<FileLog> OpenRunLog() {
   GetLocalTime(&now);
   const LogTime time{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
   std::unique_ptr<FileLog> log;
-  for (int attempt = 1; attempt <= kLogNameTries; ++attempt) {
-    log = std::make_unique<FileLog>(JoinPath(folder, LogFileName(time, attempt)));
-    if (log->IsOpen() || !log->NameTaken()) break;
-  }
+  NewName(
+      kLogNameTries, [&](int attempt) { return JoinPath(folder, LogFileName(time, attempt)); },
+      [&log](const std::string& name) {
+        log = std::make_unique<FileLog>(name);
+        return log->IsOpen() ? NameTry::kMade : log->NameTaken() ? NameTry::kTaken : NameTry::kStop;
+      });
   return log;
 }
 
 }  // namespace
 
-int RunApplication(HINSTANCE instance, const char* archiveRecord) noexcept {
+int RunApplication(HINSTANCE instance, const char* archivePin) noexcept {
   try {
     const std::unique_ptr<FileLog> log = OpenRunLog();
     log->Write(logtexts::Started(CommandLineText()));
-    const int exitCode = RunLogged(instance, *log, archiveRecord);
+    const int exitCode = RunLogged(instance, *log, archivePin);
     log->Write(logtexts::Ended(exitCode));
     return exitCode;
   } catch (...) {

@@ -16,8 +16,8 @@ class Application {
  public:
   // Initialises COM for the thread (single-threaded apartment) for the application's life; a
   // failure is not reported. Everything the run does that a user may want to report goes to `log`.
-  // `archiveRecord`: the SHA-256 of the one archive this build installs; empty for any.
-  Application(HINSTANCE instance, Log& log, std::string archiveRecord);
+  // `archivePin`: the SHA-256 of the one archive this build installs; empty for any.
+  Application(HINSTANCE instance, Log& log, std::string archivePin);
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
@@ -30,13 +30,13 @@ class Application {
   Log& log_;
   ScopedComInitialization com_;
   std::string title_;
-  std::string archiveRecord_;
+  std::string archivePin_;
 };
 
 // The whole program. An error before the message loop ends it with the task-modal
 // "Application Error" box and exit code 1. A second run while one is up brings the first one's
 // window forward and ends with 0; a run from inside the game's folder hands over to a temporary
-// copy of itself and ends with 0. `archiveRecord` as for Application.
-int RunApplication(HINSTANCE instance, const char* archiveRecord) noexcept;
+// copy of itself and ends with 0. `archivePin` as for Application.
+int RunApplication(HINSTANCE instance, const char* archivePin) noexcept;
 
 }  // namespace qf

@@ -2,11 +2,11 @@
 #include <windows.h>
 
 #include "app/Application.h"
-#include "app/ArchiveRecord.h"
+#include "app/BuiltInPin.h"
 #include "win32/DllSearch.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // Before any window, COM or shell call: those load DLLs by name.
   qf::LimitDllSearchToSystemFolder();
-  return qf::RunApplication(instance, qf::kArchiveRecord);
+  return qf::RunApplication(instance, qf::kArchivePin);
 }

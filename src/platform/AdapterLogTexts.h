@@ -1,7 +1,7 @@
 #pragma once
 // The log lines that the system's adapters write themselves (the taskbar button's), in the log's
 // language like the rest of it. They live below the adapters, where these can reach them;
-// setup/LogTexts.h, the home of the log's texts, includes them.
+// setup/texts/LogTexts.h, the home of the log's texts, includes them.
 
 #include <cstdint>
 #include <cstdio>

@@ -36,7 +36,9 @@ std::string FolderOf(std::string_view path) {
   return std::string(path.substr(0, end));
 }
 
-std::string FolderWithSeparatorOf(std::string_view path) { return std::string(path.substr(0, NameStart(path))); }
+std::string FolderWithSeparatorOf(std::string_view path) {
+  return std::string(path.substr(0, NameStart(path)));
+}
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
   while (!folder.empty() && IsPathSeparator(folder.back())) folder.remove_suffix(1);
@@ -80,8 +82,8 @@ bool IsAtOrBelow(std::string_view path, std::string_view folder) {
   const std::string inner = ComparablePath(path);
   const std::string outer = ComparablePath(folder);
   if (outer.empty() || inner.empty()) return false;
-  return inner == outer ||
-         (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 && inner[outer.size()] == '\\');
+  return inner == outer || (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+                            inner[outer.size()] == '\\');
 }
 
 std::size_t PathRootLength(std::string_view path) {

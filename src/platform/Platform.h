@@ -8,6 +8,7 @@
 #include "platform/FileSystem.h"
 #include "platform/HashApi.h"
 #include "platform/Log.h"
+#include "platform/RandomSource.h"
 #include "platform/RegistryApi.h"
 #include "platform/ShellLinks.h"
 #include "platform/TaskbarProgress.h"
@@ -25,10 +26,11 @@ struct Platform {
   TaskbarProgress& taskbar;
   Log& log;
   HashApi& hashes;
+  RandomSource& random;     // the random parts of the names the install makes
   std::string exeFileName;  // full path of the running installer, as the system reports it
   // The SHA-256 (64 hex digits) of the archive this build installs, recorded by make-dist.sh;
   // empty in a build that installs any archive.
-  std::string archiveRecord = {};
+  std::string archivePin = {};
 };
 
 }  // namespace qf

@@ -44,7 +44,8 @@ class PosixListing : public FolderListing {
       const std::uint32_t attributes = AttributesAt(full);
       entry.attributes = attributes == kInvalidAttributes ? kAttrArchive : attributes;
       struct stat st;
-      entry.size = lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+      entry.size =
+          lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
       return true;
     }
     return false;

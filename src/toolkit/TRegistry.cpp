@@ -110,7 +110,8 @@ void TRegistry::WriteString(const std::string& name, const std::string& value) {
 }
 
 void TRegistry::Write(const std::string& name, std::uint32_t type, const std::vector<std::uint8_t>& data) {
-  if (current_ == 0 || api_.SetValue(current_, name, type, data) != kErrorSuccess) Raise(kSetDataFailed, name);
+  if (current_ == 0 || api_.SetValue(current_, name, type, data) != kErrorSuccess)
+    Raise(kSetDataFailed, name);
 }
 
 bool TRegistry::DeleteKey(const std::string& path) {

@@ -2,8 +2,8 @@
 // The registry accessor: one root key and at most one open ("current") key.
 // Opens and deletes report false; failed reads and writes raise ERegistryException.
 
-#include <stdexcept>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 

@@ -88,18 +88,28 @@ void TZipMaster::Progress(ProgressType type, const std::string& filename, std::i
   ui_.ProcessMessagesWhileBusy();
 }
 
-void TZipMaster::SetZipFilename(const std::string& path) {
-  zipFilename_ = path;
-  archive_.reset();
-  if (path.empty()) return;
-  std::shared_ptr<InputFile> file = Open(path);
-  if (!file) return;  // a missing archive is told when the extraction is asked for
-  archive_ = ReadDirectory(*file);
+InputFile* TZipMaster::HoldArchive(const std::string& path) {
+  SetZipFilename(path);
+  keepHeld_ = true;
+  return held_.get();
 }
 
-std::unique_ptr<ZipArchive> TZipMaster::ReadDirectory(InputFile& file) {
+void TZipMaster::SetZipFilename(const std::string& path) {
+  ReleaseArchive();
+  zipFilename_ = path;
+  if (path.empty()) return;
+  held_ = files_.OpenForRead(path);  // a missing archive is told when a step asks for it
+}
+
+const ZipArchive* TZipMaster::Directory() {
+  if (!held_) return nullptr;
+  if (archive_) return archive_.get();
   auto archive = std::make_unique<ZipArchive>();
-  if (ReadZipDirectory(file, *archive) == DirectoryStatus::kOk) return archive;
+  if (ReadZipDirectory(*held_, *archive) == DirectoryStatus::kOk) {
+    archive_ = std::move(archive);
+    return archive_.get();
+  }
+  ReleaseArchive();
   zipFilename_.clear();
   Fail(texts::kNotAZip);
   return nullptr;
@@ -112,20 +122,29 @@ bool TZipMaster::RunExtraction() {
 
   bool batchBegun = false;
   try {
-    std::shared_ptr<InputFile> file;
-    if (!zipFilename_.empty()) file = Open(zipFilename_);
-    if (!file) {
+    if (zipFilename_.empty() || !held_) {
       Fail(texts::kZipNotSpecified);
       return false;
     }
-    // The run keeps its own directory: a handler may name another archive meanwhile.
-    const std::string runName = zipFilename_;
+    // A directory that cannot be read is told as the check tells it (and the archive let go).
+    if (Directory() == nullptr) {
+      Fail(texts::kZipNotSpecified);
+      return false;
+    }
+    // The run takes the file and its directory, as a handler may name another archive meanwhile,
+    // and lets them go at its end, however it ends; an archive held for a whole install it gives
+    // back, unless another was named.
+    std::unique_ptr<InputFile> file = std::move(held_);
     std::unique_ptr<ZipArchive> archive = std::move(archive_);
-    if (!archive) archive = ReadDirectory(*file);
-    if (!archive) return false;
-    const bool whole = Extract(*file, *archive, batchBegun);
-    if (!archive_ && zipFilename_ == runName) archive_ = std::move(archive);
-    return whole;
+    const std::string runName = zipFilename_;
+    const bool keep = keepHeld_;
+    const ScopeExit giveBack([&] {
+      if (keep && !held_ && zipFilename_ == runName) {
+        held_ = std::move(file);
+        archive_ = std::move(archive);
+      }
+    });
+    return Extract(*file, *archive, batchBegun);
   } catch (...) {
     const std::exception_ptr thrown = std::current_exception();
     // The window leaves its busy look whatever happened; a handler that throws again is not asked twice.
@@ -222,38 +241,22 @@ bool TZipMaster::Extract(InputFile& file, const ZipArchive& archive, bool& batch
 
 // --- The look before the install replaces anything ------------------------------------------
 
-bool TZipMaster::CheckArchive(const std::string& path) {
-  SetZipFilename(path);  // a file that is no ZIP archive is told here, and the name cleared
-  std::shared_ptr<InputFile> file;
-  if (!zipFilename_.empty()) file = Open(zipFilename_);
-  if (!file) {
+bool TZipMaster::CheckArchive() {
+  // A file that is no ZIP archive is told here, and the name cleared; then, as the extraction
+  // would, that no archive is there to extract.
+  if (zipFilename_.empty() || !held_ || Directory() == nullptr) {
     Fail(texts::kZipNotSpecified);
     return false;
   }
-  // The directory was read when the name was set; a file that appeared only since is read now.
-  if (!archive_) archive_ = ReadDirectory(*file);
-  return archive_ != nullptr;
+  return true;
 }
 
 std::int64_t TZipMaster::ArchiveTotalBytes() const { return archive_ ? archive_->TotalBytes() : 0; }
 
-// --- Holding the archive -----------------------------------------------------------------------
-
-std::shared_ptr<InputFile> TZipMaster::Open(const std::string& path) {
-  if (held_ && path == heldPath_) return held_;
-  return files_.OpenForRead(path);
-}
-
-InputFile* TZipMaster::HoldArchive(const std::string& path) {
-  ReleaseArchive();
-  held_ = files_.OpenForRead(path);
-  if (held_) heldPath_ = path;
-  return held_.get();
-}
-
 void TZipMaster::ReleaseArchive() {
+  archive_.reset();
   held_.reset();
-  heldPath_.clear();
+  keepHeld_ = false;
 }
 
 }  // namespace qf

@@ -45,48 +45,47 @@ class TZipMaster {
   TMessageEvent OnMessage;
 
   const std::string& ZipFilename() const { return zipFilename_; }
-  // Reads the archive's central directory at once. A missing file is not reported here; a file
-  // that is no ZIP archive is reported ("Este no es un archivo Zip válido") and the name cleared.
+  // The one way in: names the archive, opens it and holds it open until the extraction ends (or
+  // ReleaseArchive, a new name, the component's end). The file system opens a file for reading with
+  // writers denied, so nothing can change or replace it meanwhile: every later step (the check, a
+  // hash of the whole, the extraction) reads through this held file, and its central directory is
+  // read once. A missing file is not reported here: the step that needs it tells it.
   void SetZipFilename(const std::string& path);
+  // The same, for a whole install: the archive stays held past the extraction, until ReleaseArchive.
+  // The held file, for a hash of the whole; null (nothing held) when it cannot be opened.
+  InputFile* HoldArchive(const std::string& path);
+  void ReleaseArchive();
 
   // Extracts every entry under ExtrBaseDir (which becomes the current folder). True only when
   // the whole archive was extracted. A call made while one runs returns false at once. Nothing
   // thrown inside (by the engine or by a handler) leaves it: it is told as the component's own
-  // failure, after ProgrBatchEnd when the batch had begun.
+  // failure, after ProgrBatchEnd when the batch had begun. The archive is let go at the end.
   bool RunExtraction();
 
   // --- The look before the install replaces anything (kept apart from the extraction itself).
-  // Names `path` as SetZipFilename does and tells whether an extraction could start: false, with
-  // the very messages the extraction would show, when the archive is missing or its directory
-  // cannot be read. Nothing is written.
-  bool CheckArchive(const std::string& path);
-  // What the extraction of the named archive will write, in bytes; 0 when no directory is read.
+  // Tells whether an extraction of the held archive could start: false, with the very messages the
+  // extraction would show, when nothing is held (the archive is missing) or its directory cannot be
+  // read ("Este no es un archivo Zip válido", and the name cleared). Nothing is written.
+  bool CheckArchive();
+  // What the extraction of the held archive will write, in bytes; 0 when no directory is read.
   std::int64_t ArchiveTotalBytes() const;
-
-  // --- Holding the archive for a whole install.
-  // Opens `path` and keeps it open until ReleaseArchive (or the component's end). The file system
-  // opens a file for reading with writers denied, so nothing can change or replace it meanwhile.
-  // While it is held, naming that same path reads through the held file: whatever is checked of it
-  // and what is extracted are the very same bytes. Null (nothing held) when it cannot be opened.
-  InputFile* HoldArchive(const std::string& path);
-  void ReleaseArchive();
 
  private:
   void Fail(const std::string& text);  // the component's own failure: a box, then OnMessage with 0
-  // The archive's directory; null (told as "not a Zip", the name cleared) when it cannot be read.
-  std::unique_ptr<ZipArchive> ReadDirectory(InputFile& file);
+  // The held archive's directory, read once per hold; null (told as "not a Zip", the name cleared
+  // and the archive let go) when it cannot be read, or when nothing is held.
+  const ZipArchive* Directory();
   void Progress(ProgressType type, const std::string& filename, std::int64_t fileSize);
   bool Extract(InputFile& file, const ZipArchive& archive, bool& batchBegun);
   void Report(std::exception_ptr thrown);
-  std::shared_ptr<InputFile> Open(const std::string& path);  // the held file, or a new one
 
   FileSystem& files_;
   Ui& ui_;
   std::string zipFilename_;
   std::unique_ptr<ZipArchive> archive_;
   bool running_ = false;
-  std::string heldPath_;
-  std::shared_ptr<InputFile> held_;
+  std::unique_ptr<InputFile> held_;
+  bool keepHeld_ = false;  // HoldArchive: the extraction's end does not let the archive go
 };
 
 }  // namespace qf

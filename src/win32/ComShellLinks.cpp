@@ -7,12 +7,11 @@
 // Last: it needs all of the above.
 #include <intshcut.h>
 
-#include <cstdio>
-
+#include "platform/NewName.h"
 #include "win32/ComPtr.h"
-#include "win32/Elevation.h"
 #include "win32/Utf.h"
 #include "win32/Win32FileSystem.h"
+#include "win32/Win32Random.h"
 
 namespace qf {
 
@@ -23,18 +22,26 @@ namespace {
 // there, once seen to be a plain file, is renamed to the link's name: whatever was at that name
 // is replaced as a name, never written through.
 HRESULT SaveWithoutFollowing(IPersistFile& persistFile, const std::string& linkFile) {
-  bool random = false;
-  const std::uint64_t bits = RandomBits64(random);
-  if (!random) return E_FAIL;
   const auto slash = linkFile.find_last_of('\\');
   const std::string folder = slash == std::string::npos ? std::string() : linkFile.substr(0, slash + 1);
-  char name[40];
-  std::snprintf(name, sizeof name, "~qf%016llx.tmp", static_cast<unsigned long long>(bits));
-  const std::string fresh = folder + name;
+  Win32Random random;
   Win32FileSystem files;
-  if (files.Attributes(fresh) != kInvalidAttributes) return HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
-  const HRESULT saved = persistFile.Save(Widen(fresh).c_str(), TRUE);
-  if (FAILED(saved)) return saved;
+  HRESULT saved = E_FAIL;  // no random bits: no name, and nothing saved
+  const std::string fresh = NewName(
+      kNewNameTries,
+      [&](int) {
+        const std::string bits = RandomHex(random, 16, false);
+        return bits.empty() ? std::string() : folder + "~qf" + bits + ".tmp";
+      },
+      [&](const std::string& name) {
+        if (files.Attributes(name) != kInvalidAttributes) {
+          saved = HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
+          return NameTry::kTaken;
+        }
+        saved = persistFile.Save(Widen(name).c_str(), TRUE);
+        return FAILED(saved) ? NameTry::kStop : NameTry::kMade;
+      });
+  if (fresh.empty()) return FAILED(saved) ? saved : E_FAIL;
   if (!files.ReplaceByRename(fresh, linkFile)) {
     const HRESULT refused = HRESULT_FROM_WIN32(GetLastError());
     if (files.IsPlain(fresh)) files.RemoveFile(fresh);

@@ -1,18 +1,10 @@
 #include "win32/Elevation.h"
 
 #include <windows.h>
-// After <windows.h>: RtlGenRandom (SystemFunction036).
-#include <ntsecapi.h>
 
 #include "win32/ScopedHandle.h"
 
 namespace qf {
-
-std::uint64_t RandomBits64(bool& ok) {
-  std::uint64_t bits = 0;
-  ok = RtlGenRandom(&bits, sizeof bits) != FALSE;
-  return ok ? bits : 0;
-}
 
 bool RunsElevated() {
   HANDLE token = nullptr;

@@ -4,8 +4,8 @@
 // (INVALID_HANDLE_VALUE), kernel objects such as a mutex or a process (null), find handles
 // (FindClose), registry keys (RegCloseKey), GDI objects (DeleteObject) and buffers the system
 // allocated (LocalFree) share the same owner.
-// No other file of the program closes a handle by hand (the `ownership` test checks it). A failed creation leaves the owner empty: test it with
-// IsValid() or operator bool, never the raw value.
+// No other file of the program closes a handle by hand (the `ownership` test checks it). A failed creation
+// leaves the owner empty: test it with IsValid() or operator bool, never the raw value.
 
 #include <windows.h>
 

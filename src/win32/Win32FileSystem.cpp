@@ -296,8 +296,9 @@ bool Win32FileSystem::InUse(const std::string& path) {
   // file is refused write access for its own reason: then deletion alone is asked about.
   const std::wstring file = Widen(path);
   for (const DWORD access : {DWORD{DELETE | FILE_WRITE_DATA}, DWORD{DELETE}}) {
-    ScopedFileHandle probe(CreateFileW(file.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    ScopedFileHandle probe(CreateFileW(file.c_str(), access,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (probe.IsValid()) return false;
     const DWORD error = GetLastError();
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return true;

@@ -107,6 +107,7 @@ class FakeInputFile : public InputFile {
   bool ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override {
     const std::lock_guard<std::recursive_mutex> lock(files_.mutex_);
     const std::uint64_t size = data_->bytes.size();
+    if (files_.onRead) files_.onRead(offset, count, size);
     if (offset > size || count > size - offset) return false;
     if (count > 0) std::memcpy(buffer, data_->bytes.data() + offset, count);
     return true;
@@ -811,7 +812,7 @@ std::unique_ptr<HeldFile> FakeFileSystem::HoldPlainFile(const std::string& path)
   if (node->file->id == 0) node->file->id = nextFileId_++;
   Log(Op::kHoldPlainFile, path, true);
   return std::make_unique<HeldFile>(std::make_unique<FakeInputFile>(*this, node->file, openFiles_),
-                                        FileId{1, node->file->id});
+                                    FileId{1, node->file->id});
 }
 
 bool FakeFileSystem::IsPlain(const std::string& path) {

@@ -142,6 +142,9 @@ class FakeFileSystem : public FileSystem {
   // Called first thing in Rename and RemoveFile, with the call's kind and path; it may throw, to
   // stand for the process dying right there.
   std::function<void(Op op, const std::string& path)> beforeChange;
+  // Called on every read of an open file, with where it starts, its length and the file's size (so a
+  // test can tell which reads were of the archive's directory, at the end of the file).
+  std::function<void(std::uint64_t offset, std::size_t count, std::uint64_t size)> onRead;
   // Writes to that file fail from the next one on (kThisFile).
   void FailWrites(const std::string& path);
   // The free space FreeSpace tells for the drive ("D:"); nothing: the size cannot be told.

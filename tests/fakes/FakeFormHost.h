@@ -15,7 +15,9 @@ class FakeFormHost : public FormHost {
   void RepaintNow(const Rect& area) override { repainted.push_back(area); }
   void Close() override { ++closeCalls; }
   void SetBusyReason(const std::string& reason) override { busyReasons.push_back(reason); }
-  void ElementChanged(std::size_t index, ElementChange change) override { changes.emplace_back(index, change); }
+  void ElementChanged(std::size_t index, ElementChange change) override {
+    changes.emplace_back(index, change);
+  }
   // Six pixels a shown character, 13 high: enough to tell texts apart by width.
   Size TextExtent(FontKind, const std::string& text) override {
     return {6 * static_cast<int>(ShownLength(text)), 13};

@@ -4,15 +4,16 @@
 #include "fakes/FakeClock.h"
 #include "fakes/FakeEnvironment.h"
 #include "fakes/FakeFileSystem.h"
-#include "fakes/FakeHashApi.h"
 #include "fakes/FakeFormHost.h"
+#include "fakes/FakeHashApi.h"
 #include "fakes/FakeLog.h"
+#include "fakes/FakeRandom.h"
 #include "fakes/FakeRegistry.h"
 #include "fakes/FakeShellLinks.h"
 #include "fakes/FakeTaskbarProgress.h"
 #include "fakes/FakeUi.h"
 #include "platform/Platform.h"
-#include "setup/TForm1.h"
+#include "setup/form/TForm1.h"
 
 namespace qf {
 
@@ -26,8 +27,18 @@ struct FakePlatform {
   FakeTaskbarProgress taskbar;
   FakeLog log;
   FakeHashApi hashes;
+  FakeRandom random;
   testing::FakeFormHost host;
-  Platform platform{registry, files, environment, links, ui, clock, taskbar, log, hashes,
+  Platform platform{registry,
+                    files,
+                    environment,
+                    links,
+                    ui,
+                    clock,
+                    taskbar,
+                    log,
+                    hashes,
+                    random,
                     "C:\\dist\\quillfen-setup.exe"};
 };
 

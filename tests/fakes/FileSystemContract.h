@@ -114,9 +114,12 @@ inline std::vector<std::string> CheckFileSystemContract(
        }},
       {"a rename never replaces what has the name",
        [&] { return !files.Rename(at("s"), at("a")) && isFolder(at("s")) && isFolder(at("a")); }},
-      {"a missing name is not renamed", [&] { return !files.Rename(at("nada"), at("otra")) && !isFolder(at("otra")); }},
-      {"a rename needs the new name's folder", [&] { return !files.Rename(at("s"), at("x\\s")) && isFolder(at("s")); }},
-      {"a free file is not in use", [&] { return !files.InUse(at("s\\g.txt")) && !files.InUse(at("nada.txt")); }},
+      {"a missing name is not renamed",
+       [&] { return !files.Rename(at("nada"), at("otra")) && !isFolder(at("otra")); }},
+      {"a rename needs the new name's folder",
+       [&] { return !files.Rename(at("s"), at("x\\s")) && isFolder(at("s")); }},
+      {"a free file is not in use",
+       [&] { return !files.InUse(at("s\\g.txt")) && !files.InUse(at("nada.txt")); }},
       {"a relative path is taken from the current folder",
        [&] {
          const std::string before = files.CurrentFolder();

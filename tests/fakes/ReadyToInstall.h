@@ -8,7 +8,7 @@
 #include "fakes/FakePlatform.h"
 #include "fakes/RegistryKeys.h"
 #include "fakes/ZipBuilder.h"
-#include "setup/ReportingUi.h"
+#include "setup/start/ReportingUi.h"
 
 namespace qf {
 
@@ -41,7 +41,8 @@ struct ReadyToInstall : FakePlatform {
   }
 
   ReportingUi reportingUi{ui, log, taskbar};
-  Platform reported{registry, files, environment, links, reportingUi, clock, taskbar, log, hashes, kSetupExe};
+  Platform reported{registry, files, environment, links,  reportingUi, clock,
+                    taskbar,  log,   hashes,      random, kSetupExe};
   TForm1 form{host, reported};
 };
 

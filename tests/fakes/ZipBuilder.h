@@ -14,9 +14,12 @@ class ZipBuilder {
  public:
   // A file entry; a name ending in "/" is a folder entry.
   ZipBuilder& Add(const std::string& name, const std::string& content, bool deflate = false) {
-    Entry e{name, content, {}, deflate ? 8u : 0u,
-            static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(content.data()),
-                                             static_cast<uInt>(content.size())))};
+    Entry e{name,
+            content,
+            {},
+            deflate ? 8u : 0u,
+            static_cast<std::uint32_t>(
+                crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())))};
     e.stored = deflate ? Deflate(content) : content;
     entries_.push_back(e);
     return *this;
@@ -27,19 +30,34 @@ class ZipBuilder {
     for (const Entry& e : entries_) {
       const auto offset = static_cast<std::uint32_t>(out.size());
       Put32(out, 0x04034b50);
-      Put16(out, 20); Put16(out, 0x0800); Put16(out, static_cast<std::uint16_t>(e.method));
-      Put16(out, 0); Put16(out, 0x21);  // time, date
-      Put32(out, e.crc); Put32(out, Size(e.stored)); Put32(out, Size(e.content));
-      Put16(out, static_cast<std::uint16_t>(e.name.size())); Put16(out, 0);
+      Put16(out, 20);
+      Put16(out, 0x0800);
+      Put16(out, static_cast<std::uint16_t>(e.method));
+      Put16(out, 0);
+      Put16(out, 0x21);  // time, date
+      Put32(out, e.crc);
+      Put32(out, Size(e.stored));
+      Put32(out, Size(e.content));
+      Put16(out, static_cast<std::uint16_t>(e.name.size()));
+      Put16(out, 0);
       out += e.name;
       out += e.stored;
 
       Put32(central, 0x02014b50);
-      Put16(central, 20); Put16(central, 20); Put16(central, 0x0800); Put16(central, static_cast<std::uint16_t>(e.method));
-      Put16(central, 0); Put16(central, 0x21);
-      Put32(central, e.crc); Put32(central, Size(e.stored)); Put32(central, Size(e.content));
-      Put16(central, static_cast<std::uint16_t>(e.name.size())); Put16(central, 0); Put16(central, 0);
-      Put16(central, 0); Put16(central, 0);
+      Put16(central, 20);
+      Put16(central, 20);
+      Put16(central, 0x0800);
+      Put16(central, static_cast<std::uint16_t>(e.method));
+      Put16(central, 0);
+      Put16(central, 0x21);
+      Put32(central, e.crc);
+      Put32(central, Size(e.stored));
+      Put32(central, Size(e.content));
+      Put16(central, static_cast<std::uint16_t>(e.name.size()));
+      Put16(central, 0);
+      Put16(central, 0);
+      Put16(central, 0);
+      Put16(central, 0);
       Put32(central, e.name.back() == '/' ? 0x10 : 0);
       Put32(central, offset);
       central += e.name;
@@ -47,9 +65,12 @@ class ZipBuilder {
     const auto centralOffset = static_cast<std::uint32_t>(out.size());
     out += central;
     Put32(out, 0x06054b50);
-    Put16(out, 0); Put16(out, 0);
-    Put16(out, static_cast<std::uint16_t>(entries_.size())); Put16(out, static_cast<std::uint16_t>(entries_.size()));
-    Put32(out, Size(central)); Put32(out, centralOffset);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, static_cast<std::uint16_t>(entries_.size()));
+    Put16(out, static_cast<std::uint16_t>(entries_.size()));
+    Put32(out, Size(central));
+    Put32(out, centralOffset);
     Put16(out, 0);
     return out;
   }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "setup/Routines.h"
+#include "setup/routines/Routines.h"
 #include "win32/Utf.h"
 #include "win32/Win32Environment.h"
 

@@ -66,8 +66,12 @@ TEST_F(FilesTest, WritesOfEverySizeLandInOrderAndReadBackAtAnyOffset) {
     bool ok;
   };
   const std::uint64_t size = expected.size();
-  const Read reads[] = {{0, 16, true},      {kBuffer - 3, 9, true}, {size - 22, 22, true},
-                        {size, 0, true},    {size - 21, 22, false}, {size + 10, 1, false},
+  const Read reads[] = {{0, 16, true},
+                        {kBuffer - 3, 9, true},
+                        {size - 22, 22, true},
+                        {size, 0, true},
+                        {size - 21, 22, false},
+                        {size + 10, 1, false},
                         {5, static_cast<std::size_t>(size - 5), true}};
   for (const auto& read : reads) {
     std::string got(read.count, '\0');
@@ -162,8 +166,8 @@ TEST_F(FilesTest, InUseTellsAFileHeldByAnotherHandleOrARunningProgram) {
   const Case cases[] = {
       {"no other handle", 0, 0, false, false},
       {"open without sharing", GENERIC_READ, 0, false, true},
-      {"open for reading, sharing reads and writes only", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, false,
-       true},
+      {"open for reading, sharing reads and writes only", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+       false, true},
       {"open sharing everything", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false,
        false},
       {"read-only, no other handle", 0, 0, true, false},

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fakes/FakeUi.h"
-#include "setup/Routines.h"
+#include "setup/routines/Routines.h"
 #include "win32/Win32FileSystem.h"
 #include "wine/ScratchFolder.h"
 

@@ -1,7 +1,7 @@
 // The painter draws into memory DCs here, and the tests read the pixels back: the gauge's frame,
 // fill and inverted percentage, the labels' prefix rule and the off-screen composition.
 
-#include "win32/FormPainter.h"
+#include "win32/window/FormPainter.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "setup/InstallChecks.h"
-#include "wine/ScratchFolder.h"
+#include "setup/form/InstallChecks.h"
 #include "win32/Win32FileSystem.h"
+#include "wine/ScratchFolder.h"
 
 namespace qf {
 namespace {
@@ -30,7 +30,8 @@ TEST(Win32FreeSpace, IsTheDrivesFreeSpaceForAFolderThatExistsOrNotYet) {
   ASSERT_GT(expected, 0u);
   // Another process may write meanwhile: a few MB either way.
   constexpr std::uint64_t kSlack = 64ull * 1024 * 1024;
-  for (const std::string& path : {scratch.Path(), scratch.Path("Tarnwick\\Quillfen"), scratch.Path("a\\b\\c\\d")}) {
+  for (const std::string& path :
+       {scratch.Path(), scratch.Path("Tarnwick\\Quillfen"), scratch.Path("a\\b\\c\\d")}) {
     const auto free = files.FreeSpace(path);
     ASSERT_TRUE(free.has_value()) << path;
     EXPECT_LT(*free > expected ? *free - expected : expected - *free, kSlack) << path;

@@ -2,7 +2,7 @@
 // it: its caption, its STATIC text, its one OK button, the keys that close it, its place and
 // the owner disabled while it is up. Needs a display (run under Xvfb).
 
-#include "win32/MessageDialog.h"
+#include "win32/window/MessageDialog.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

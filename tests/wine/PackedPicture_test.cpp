@@ -2,7 +2,7 @@
 // decodes to exactly the pixels of its .bmp in resources/, and damaged data gives no picture
 // rather than a wrong one.
 
-#include "win32/PackedPicture.h"
+#include "win32/window/PackedPicture.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -80,16 +80,26 @@ TEST(PackedPictureTest, EveryPictureOfTheInstallerIsItsBmpPixelForPixel) {
     const char* bmp;  // under resources/
   };
   const Case cases[] = {
-      {IDB_BACKGROUND, "background.bmp"},          {IDB_INSTALAR, "instalar.bmp"},
-      {IDB_INSTALAR_GRIS, "instalar_gris.bmp"},    {IDB_DESINSTALAR, "desinstalar.bmp"},
-      {IDB_DESINSTALAR_GRIS, "desinstalar_gris.bmp"}, {IDB_SALIR, "salir.bmp"},
-      {IDB_SALIR_GRIS, "salir_gris.bmp"},          {IDB_BACKGROUND_150, "150/background.bmp"},
-      {IDB_INSTALAR_150, "150/instalar.bmp"},      {IDB_INSTALAR_GRIS_150, "150/instalar_gris.bmp"},
-      {IDB_DESINSTALAR_150, "150/desinstalar.bmp"}, {IDB_DESINSTALAR_GRIS_150, "150/desinstalar_gris.bmp"},
-      {IDB_SALIR_150, "150/salir.bmp"},            {IDB_SALIR_GRIS_150, "150/salir_gris.bmp"},
-      {IDB_BACKGROUND_200, "200/background.bmp"},  {IDB_INSTALAR_200, "200/instalar.bmp"},
-      {IDB_INSTALAR_GRIS_200, "200/instalar_gris.bmp"}, {IDB_DESINSTALAR_200, "200/desinstalar.bmp"},
-      {IDB_DESINSTALAR_GRIS_200, "200/desinstalar_gris.bmp"}, {IDB_SALIR_200, "200/salir.bmp"},
+      {IDB_BACKGROUND, "background.bmp"},
+      {IDB_INSTALAR, "instalar.bmp"},
+      {IDB_INSTALAR_GRIS, "instalar_gris.bmp"},
+      {IDB_DESINSTALAR, "desinstalar.bmp"},
+      {IDB_DESINSTALAR_GRIS, "desinstalar_gris.bmp"},
+      {IDB_SALIR, "salir.bmp"},
+      {IDB_SALIR_GRIS, "salir_gris.bmp"},
+      {IDB_BACKGROUND_150, "150/background.bmp"},
+      {IDB_INSTALAR_150, "150/instalar.bmp"},
+      {IDB_INSTALAR_GRIS_150, "150/instalar_gris.bmp"},
+      {IDB_DESINSTALAR_150, "150/desinstalar.bmp"},
+      {IDB_DESINSTALAR_GRIS_150, "150/desinstalar_gris.bmp"},
+      {IDB_SALIR_150, "150/salir.bmp"},
+      {IDB_SALIR_GRIS_150, "150/salir_gris.bmp"},
+      {IDB_BACKGROUND_200, "200/background.bmp"},
+      {IDB_INSTALAR_200, "200/instalar.bmp"},
+      {IDB_INSTALAR_GRIS_200, "200/instalar_gris.bmp"},
+      {IDB_DESINSTALAR_200, "200/desinstalar.bmp"},
+      {IDB_DESINSTALAR_GRIS_200, "200/desinstalar_gris.bmp"},
+      {IDB_SALIR_200, "200/salir.bmp"},
       {IDB_SALIR_GRIS_200, "200/salir_gris.bmp"},
   };
   for (const Case& c : cases) {
@@ -101,7 +111,8 @@ TEST(PackedPictureTest, EveryPictureOfTheInstallerIsItsBmpPixelForPixel) {
     gdi::Bitmap decoded = LoadPackedPicture(artwork, c.id);
     int width = 0, height = 0, expectedWidth = 0, expectedHeight = 0;
     const std::vector<std::uint8_t> pixels = PixelsOf(decoded.Get(), &width, &height);
-    const std::vector<std::uint8_t> expectedPixels = PixelsOf(expected.Get(), &expectedWidth, &expectedHeight);
+    const std::vector<std::uint8_t> expectedPixels =
+        PixelsOf(expected.Get(), &expectedWidth, &expectedHeight);
     ASSERT_FALSE(pixels.empty()) << c.bmp << ": not decoded";
     EXPECT_EQ(width, expectedWidth) << c.bmp;
     EXPECT_EQ(height, expectedHeight) << c.bmp;
@@ -113,7 +124,7 @@ TEST(PackedPictureTest, EveryPictureOfTheInstallerIsItsBmpPixelForPixel) {
 
 TEST(PackedPictureTest, DecodesRowsWithTheirPaddingAndRefusesDamagedData) {
   // 3 x 2, bottom-up: each row 9 bytes of pixels and 3 of padding.
-  const std::vector<std::uint8_t> rows = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0,  //
+  const std::vector<std::uint8_t> rows = {1,  2,  3,  4,  5,  6,  7,  8,  9,  0, 0, 0,  //
                                           10, 11, 12, 13, 14, 15, 16, 17, 18, 0, 0, 0};
   const std::vector<std::uint8_t> good = Pack(Header(3, 2), rows);
   gdi::Bitmap decoded = DecodePackedPicture(good.data(), good.size());
@@ -149,8 +160,7 @@ TEST(PackedPictureTest, DecodesRowsWithTheirPaddingAndRefusesDamagedData) {
       {"no width", Pack(Header(0, 2), rows)},
       {"a huge length", Pack(Header(3, 2), rows, 0x7fffffff)},
   };
-  for (const Case& c : damaged)
-    EXPECT_FALSE(DecodePackedPicture(c.data.data(), c.data.size())) << c.name;
+  for (const Case& c : damaged) EXPECT_FALSE(DecodePackedPicture(c.data.data(), c.data.size())) << c.name;
 }
 
 }  // namespace

@@ -65,7 +65,9 @@ class ScratchKey {
   }
 
   // The key (or one below it) opened raw with every right; empty when it cannot be.
-  ScopedRegKey Open(const std::wstring& below = L"") const { return RawOpenKey(HKEY_CURRENT_USER, WidePath(below)); }
+  ScopedRegKey Open(const std::wstring& below = L"") const {
+    return RawOpenKey(HKEY_CURRENT_USER, WidePath(below));
+  }
   bool Exists() const { return RawKeyExists(HKEY_CURRENT_USER, path_); }
 
   // Stored with the raw W call, so the bytes are exactly these characters and no zero after them.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/ArchivePin.h"
+#include "setup/form/ArchivePin.h"
 #include "win32/CngHashApi.h"
 
 namespace qf {

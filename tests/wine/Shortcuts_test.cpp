@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "setup/Routines.h"
+#include "setup/routines/Routines.h"
 #include "win32/ComPtr.h"
 #include "win32/ComShellLinks.h"
 #include "wine/ScratchFolder.h"

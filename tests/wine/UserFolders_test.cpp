@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
-#include "setup/Routines.h"
-#include "setup/UserFolderPath.h"
+#include "setup/places/UserFolderPath.h"
+#include "setup/routines/Routines.h"
 #include "win32/ComInitialization.h"
 #include "win32/ComShellLinks.h"
 #include "win32/FileLog.h"

@@ -229,7 +229,8 @@ TEST(Win32RegistryViews, TheRecordRootWritesReadsAndDeletesInThe32BitView) {
   registry.CloseKey();
 
   {
-    const ScopedRegKey key = RawOpenKey(HKEY_LOCAL_MACHINE, below + L"\\Quillfen", KEY_READ | KEY_WOW64_32KEY);
+    const ScopedRegKey key =
+        RawOpenKey(HKEY_LOCAL_MACHINE, below + L"\\Quillfen", KEY_READ | KEY_WOW64_32KEY);
     ASSERT_TRUE(key) << "the key is in the 32-bit view";
     DWORD installed = 0, size = sizeof installed;
     EXPECT_EQ(RegQueryValueExW(key.Get(), L"Installed", nullptr, nullptr, reinterpret_cast<BYTE*>(&installed),

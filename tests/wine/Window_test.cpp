@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// After <windows.h>: the accessibility declarations.
 #include <oleacc.h>
 
 #include <cstdint>
@@ -15,9 +16,9 @@
 #include "platform/NullUi.h"
 #include "platform/RegionData.h"
 #include "toolkit/TForm.h"
-#include "win32/PackedPicture.h"
 #include "win32/Utf.h"
-#include "win32/WindowHost.h"
+#include "win32/window/PackedPicture.h"
+#include "win32/window/WindowHost.h"
 #include "wine/Canvas.h"
 
 namespace qf {
@@ -372,7 +373,8 @@ TEST_F(WindowTest, AnswersScreenReadersWithItsElements) {
   EXPECT_EQ(name(3), L"quillfen.exe") << "a label is named by its text";
   EXPECT_EQ(roleAndState(1).first, ROLE_SYSTEM_PUSHBUTTON);
   EXPECT_TRUE(roleAndState(1).second & STATE_SYSTEM_FOCUSABLE);
-  EXPECT_EQ(roleAndState(2).second & STATE_SYSTEM_UNAVAILABLE, STATE_SYSTEM_UNAVAILABLE) << "the disabled twin";
+  EXPECT_EQ(roleAndState(2).second & STATE_SYSTEM_UNAVAILABLE, STATE_SYSTEM_UNAVAILABLE)
+      << "the disabled twin";
   EXPECT_EQ(roleAndState(3).first, ROLE_SYSTEM_STATICTEXT);
   form_->label.SetVisible(false);
   EXPECT_TRUE(roleAndState(3).second & STATE_SYSTEM_INVISIBLE) << "a hidden element is invisible";
@@ -394,7 +396,8 @@ TEST_F(WindowTest, AnswersScreenReadersWithItsElements) {
   EXPECT_EQ(form_->clicks, 1);
 
   host_->Close();
-  EXPECT_EQ(acc->get_accChildCount(&count), RPC_E_DISCONNECTED) << "a reader holding on after the window went";
+  EXPECT_EQ(acc->get_accChildCount(&count), RPC_E_DISCONNECTED)
+      << "a reader holding on after the window went";
   acc->Release();
   CoUninitialize();
 }

@@ -21,6 +21,7 @@
 // filter: --title TEXT (exact) | --contains TEXT | --class NAME | --hwnd 0xHEX, combined with "and".
 // Exit code: 0 done, 1 no such window or timed out, 2 bad arguments.
 #include <windows.h>
+// After <windows.h>: the accessibility declarations.
 #include <oleacc.h>
 
 #include <cstdio>
@@ -44,11 +45,21 @@ std::string Json(const std::wstring& w) {
   std::string out = "\"";
   for (unsigned char c : Utf8(w)) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
           char buf[8];
@@ -72,7 +83,8 @@ std::string Json(bool b) { return b ? "true" : "false"; }
 
 std::string Hex(HWND h) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "\"0x%llx\"", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(h)));
+  std::snprintf(buf, sizeof buf, "\"0x%llx\"",
+                static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(h)));
   return buf;
 }
 
@@ -220,8 +232,10 @@ struct RgnDeleter {
 int Region(HWND h, bool withRects) {
   std::unique_ptr<std::remove_pointer_t<HRGN>, RgnDeleter> rgn(CreateRectRgn(0, 0, 0, 0));
   int type = GetWindowRgn(h, rgn.get());
-  const char* name = type == NULLREGION ? "null" : type == SIMPLEREGION ? "simple"
-                     : type == COMPLEXREGION ? "complex" : "none";
+  const char* name = type == NULLREGION      ? "null"
+                     : type == SIMPLEREGION  ? "simple"
+                     : type == COMPLEXREGION ? "complex"
+                                             : "none";
   std::string line = std::string("{\"type\": \"") + name + "\"";
   if (type == SIMPLEREGION || type == COMPLEXREGION) {
     DWORD size = GetRegionData(rgn.get(), 0, nullptr);
@@ -249,19 +263,30 @@ std::string Bstr(HRESULT hr, BSTR text) {
 
 const char* RoleName(long role) {
   switch (role) {
-    case ROLE_SYSTEM_CLIENT: return "client";
-    case ROLE_SYSTEM_WINDOW: return "window";
-    case ROLE_SYSTEM_PUSHBUTTON: return "push button";
-    case ROLE_SYSTEM_PROGRESSBAR: return "progress bar";
-    case ROLE_SYSTEM_STATICTEXT: return "static text";
-    case ROLE_SYSTEM_GRAPHIC: return "graphic";
-    case ROLE_SYSTEM_DIALOG: return "dialog";
-    default: return "other";
+    case ROLE_SYSTEM_CLIENT:
+      return "client";
+    case ROLE_SYSTEM_WINDOW:
+      return "window";
+    case ROLE_SYSTEM_PUSHBUTTON:
+      return "push button";
+    case ROLE_SYSTEM_PROGRESSBAR:
+      return "progress bar";
+    case ROLE_SYSTEM_STATICTEXT:
+      return "static text";
+    case ROLE_SYSTEM_GRAPHIC:
+      return "graphic";
+    case ROLE_SYSTEM_DIALOG:
+      return "dialog";
+    default:
+      return "other";
   }
 }
 
 std::string StateNames(long state) {
-  static const struct { long bit; const char* name; } kStates[] = {
+  static const struct {
+    long bit;
+    const char* name;
+  } kStates[] = {
       {STATE_SYSTEM_UNAVAILABLE, "unavailable"}, {STATE_SYSTEM_FOCUSED, "focused"},
       {STATE_SYSTEM_FOCUSABLE, "focusable"},     {STATE_SYSTEM_INVISIBLE, "invisible"},
       {STATE_SYSTEM_READONLY, "read-only"},      {STATE_SYSTEM_OFFSCREEN, "off-screen"},
@@ -311,7 +336,8 @@ int Accessible(HWND h) {
   IAccessible* acc = nullptr;
   int code = 1;
   if (SUCCEEDED(AccessibleObjectFromWindow(h, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
-                                           reinterpret_cast<void**>(&acc))) && acc) {
+                                           reinterpret_cast<void**>(&acc))) &&
+      acc) {
     long count = 0;
     acc->get_accChildCount(&count);
     PrintLine(DescribeAccessible(acc, CHILDID_SELF));
@@ -337,7 +363,8 @@ std::string ReadTree(HWND h, bool& ok, int& calls) {
   calls = 1;
   IAccessible* acc = nullptr;
   if (FAILED(AccessibleObjectFromWindow(h, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
-                                        reinterpret_cast<void**>(&acc))) || !acc)
+                                        reinterpret_cast<void**>(&acc))) ||
+      !acc)
     return "{}";
   std::string gauge = "{}";
   long count = 0;
@@ -381,7 +408,8 @@ int WatchAccessible(HWND h, DWORD timeoutMs) {
   const auto ms = [&] {
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+    return static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 /
+           static_cast<double>(frequency.QuadPart);
   };
   while (IsWindow(h) && ms() < timeoutMs) {
     const double begun = ms();

@@ -1,7 +1,0 @@
-#include "app/ArchiveRecord.h"
-
-namespace qf {
-
-const char* const kArchiveRecord = "";
-
-}  // namespace qf

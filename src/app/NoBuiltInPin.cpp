@@ -1,0 +1,7 @@
+#include "app/BuiltInPin.h"
+
+namespace qf {
+
+const char* const kArchivePin = "";
+
+}  // namespace qf

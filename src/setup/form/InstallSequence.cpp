@@ -1,0 +1,179 @@
+#include <string>
+
+#include "platform/PathText.h"
+#include "setup/form/TForm1.h"
+#include "setup/places/ExtractionTempFolder.h"
+#include "setup/places/GameFolderGuard.h"
+#include "setup/places/GameLayout.h"
+#include "setup/places/GameShortcuts.h"
+#include "setup/places/StagedInstall.h"
+#include "setup/places/UserFolderPath.h"
+#include "setup/record/InstallationRecord.h"
+#include "setup/record/SystemFolders.h"
+#include "setup/record/UninstallEntry.h"
+#include "setup/routines/Routines.h"
+#include "setup/texts/LogTexts.h"
+#include "setup/texts/Texts.h"
+#include "toolkit/ScopeGuard.h"
+#include "toolkit/TRegistry.h"
+
+namespace qf {
+
+namespace {
+
+bool IsFile(FileSystem& files, const std::string& path) {
+  const std::uint32_t attributes = files.Attributes(path);
+  return attributes != kInvalidAttributes && !IsFolderAttributes(attributes);
+}
+
+}  // namespace
+
+// The install's steps in their order; each writes its line to the log.
+void TForm1::imgInstalar1Click(TControl&) {
+  SetBusyReason(texts::kBusyInstalling);
+  ScopeExit idle([this] { SetBusyReason(""); });
+  platform_.log.Write(logtexts::InstallStarted(FolderOf(platform_.exeFileName)));
+  const std::string archive = FolderWithSeparatorOf(platform_.exeFileName) + "quillfen.zip";
+  EnterInstallBusyLook();
+  RevealGauge();
+  ShowInfoLabel();
+
+  // One accessor for every registry step; released on the way out, whatever happens.
+  TRegistry registry(platform_.registry);
+  InstallationRecord record(registry);
+  SetInfoText(texts::kSearchingFolders);
+  const InstallFolders system = ReadInstallFolders(registry, platform_.environment);
+  SetInfoText(texts::kFoldersFound);
+  platform_.log.Write(logtexts::FoldersFound(system.programFiles, system.programs, system.desktop));
+  const GamePlaces places = GamePlacesFor(system.programFiles, system.programs);
+  const std::string& installFolder = places.gameFolder;
+  const std::string& menuFolder = places.menuFolder;
+
+  // What a killed run left beside the game goes first, so that the folder replaced is a whole game.
+  LogRecovery(platform_.log, installFolder, RecoverInterruptedReplacement(platform_.files, installFolder));
+
+  // What can be seen to fail now (the archive, the room on the drive) is told before anything is
+  // replaced: the earlier installation and its record stay as they were, and Install is offered again.
+  // The archive stays open, writers denied, from its check to the end of the extraction.
+  const ScopeExit releaseArchive([this] { ZipMaster1.ReleaseArchive(); });
+  if (!ArchiveIsTheDistributions(archive) || !ReadyToReplace(installFolder)) {
+    platform_.log.Write(logtexts::NotStarted(installFolder));
+    LeaveInstallBusyLookUnfinished();
+    return;
+  }
+
+  // From here until the installation is recorded, an interrupted install leaves the record saying
+  // that the game is not installed.
+  record.MarkNotInstalled();
+  std::string tempFolder;
+  const std::string stagingFolder = StageGameFolder(installFolder, tempFolder);
+  if (stagingFolder.empty()) {
+    platform_.log.Write(logtexts::NotStarted(installFolder));
+    LeaveInstallBusyLookUnfinished();
+    return;
+  }
+  if (!UnpackGame(archive, stagingFolder, tempFolder)) {
+    // The user has been told what went wrong. A partial game is no installation: take it away,
+    // leave the earlier one as it was and the record at "not installed", and offer Install again.
+    platform_.log.Write(logtexts::Unfinished(stagingFolder));
+    DeleteStagedFolder(platform_.files, platform_.ui, stagingFolder);
+    LeaveInstallBusyLookUnfinished();
+    return;
+  }
+  if (!SwapInGame(stagingFolder, installFolder)) {
+    LeaveInstallBusyLookUnfinished();
+    return;
+  }
+  LeaveInstallBusyLook();
+
+  MakeShortcuts(installFolder, menuFolder, system.desktop);
+
+  record.RecordInstallation({places.makerFolder, installFolder, menuFolder}, platform_.clock);
+  platform_.log.Write(logtexts::Recorded(record::kGameKey));
+  RegisterWithSettings(platform_, record, installFolder, TotalBytes);
+  platform_.log.Write(logtexts::kInstallFinished);
+
+  // A click queued on Uninstall or Exit meanwhile runs here.
+  platform_.ui.ProcessMessages();
+}
+
+std::string TForm1::StageGameFolder(const std::string& installFolder, std::string& tempFolder) {
+  // The earlier installation, files the user added to it included, is replaced as a whole: the game
+  // is unpacked beside it and swapped in only once it is complete.
+  ShowStageLabel(texts::kUpdatingFolders);
+  SetStageText(texts::kUpdatingFolders);
+  const std::string parent = FolderOf(installFolder);
+  CreateFolderPath(platform_.files, parent);
+  const std::string stagingFolder =
+      MakeStagingFolder(platform_.files, installFolder, RandomNameParts(platform_.random));
+  // Outside the game, so that the archive's own "Temp" entries install like any other.
+  tempFolder = MakeExtractionTempFolder(platform_.files, platform_.random);
+  platform_.log.Write(logtexts::ReplacingFolder(installFolder, stagingFolder, tempFolder));
+  if (stagingFolder.empty()) {
+    platform_.ui.ShowMessage(texts::CannotMakeInstallFolder(parent));
+    DeleteFolder(platform_.files, platform_.ui, tempFolder);
+  }
+  return stagingFolder;
+}
+
+bool TForm1::SwapInGame(const std::string& stagingFolder, const std::string& installFolder) {
+  std::string asideFolder;
+  if (SwapIn(platform_.files, stagingFolder, installFolder, asideFolder, RandomNameParts(platform_.random)) ==
+      SwapOutcome::kInUse) {
+    platform_.log.Write(logtexts::InUse(installFolder, FindFileInUse(platform_.files, installFolder)));
+    DeleteStagedFolder(platform_.files, platform_.ui, stagingFolder);
+    platform_.ui.ShowMessage(texts::kGameInUse);
+    return false;
+  }
+  platform_.log.Write(logtexts::Swapped(installFolder, asideFolder));
+  // Files of the earlier installation that cannot go (read-only ones) are named, as ever.
+  if (!asideFolder.empty()) DeleteStagedFolder(platform_.files, platform_.ui, asideFolder);
+  return true;
+}
+
+bool TForm1::UnpackGame(const std::string& archive, const std::string& folder,
+                        const std::string& tempFolder) {
+  SetStageText(texts::kInstallingGame);
+  platform_.log.Write(logtexts::Extracting(archive, folder));
+  const std::uint64_t extractionStart = platform_.clock.Milliseconds();
+  bool extracted = false;
+  {
+    // The extraction makes its folder the current one; take it back, or that folder could not be
+    // renamed into place (nor removed by an uninstall in this same run). Then the temporary folder goes.
+    // Both happen however the extraction ends, an error thrown from inside it included.
+    const std::string currentFolder = platform_.files.CurrentFolder();
+    ScopeExit cleanUp([&] {
+      platform_.files.SetCurrentFolder(currentFolder);
+      DeleteFolder(platform_.files, platform_.ui, tempFolder);
+    });
+    ZipMaster1.ExtrBaseDir = folder;
+    extracted = ZipMaster1.RunExtraction();
+  }
+  platform_.taskbar.Clear();
+  platform_.log.Write(logtexts::Extracted(extracted, FilesDone, DoneBytes, TotalBytes,
+                                          platform_.clock.Milliseconds() - extractionStart));
+
+  // A whole archive without the game in it (an empty one, say) is no installation either.
+  if (extracted && !IsFile(platform_.files, folder + "\\quillfen.exe")) {
+    platform_.ui.ShowMessage(texts::kArchiveLacksGame);
+    return false;
+  }
+  return extracted;
+}
+
+void TForm1::MakeShortcuts(const std::string& installFolder, const std::string& menuFolder,
+                           const std::string& desktopFolder) {
+  platform_.log.Write(logtexts::MakingShortcuts(menuFolder, desktopFolder));
+  // Under the user's Programs, where another program may have put a link to elsewhere: the
+  // menu's links go only into folders that are plain, made by an install.
+  const bool menuReady = MakeUserFolderPath(platform_.files, FolderOf(FolderOf(menuFolder)), kMakerAndGame);
+  for (const Shortcut& shortcut : GameShortcuts(installFolder, menuFolder, desktopFolder)) {
+    if ((shortcut.place == ShortcutPlace::kMenu && !menuReady) ||
+        !CreateShortcut(platform_.links, shortcut.workingFolder, shortcut.target, shortcut.linkFile,
+                        shortcut.description)) {
+      platform_.ui.ShowMessage(shortcut.failureMessage);
+    }
+  }
+}
+
+}  // namespace qf

@@ -1,0 +1,131 @@
+#pragma once
+// The installer's one window: its elements, its looks, and the handlers of its events.
+//
+// Where each part lives (all in setup/form/):
+//   TForm1.cpp              the elements and their handlers wired up; imgSalir1Click (Exit);
+//                           the window operations (ShowInstalledLook ... EnterUninstallBusyLook)
+//   FormCreate.cpp          FormCreate: the installed-or-not check at start, asking the record
+//   InstallSequence.cpp     imgInstalar1Click: the install sequence, and its steps StageGameFolder,
+//                           UnpackGame, SwapInGame and MakeShortcuts
+//   InstallChecks.cpp       ReadyToReplace and ArchiveIsTheDistributions: the archive, its pin and the
+//                           room on the drive, before the install replaces anything (ArchivePin.h)
+//   UninstallSequence.cpp   imgDesinstalar1Click: the uninstall sequence, and its steps
+//                           DeleteRecordedFolders and DeleteDesktopShortcut
+//   ExtractionEvents.cpp    ZipMaster1Progress and ZipMaster1Message: the gauge and the messages
+//                           while unpacking (the gauge's arithmetic is in ProgressPosition.cpp)
+// What the sequences ask of others:
+//   setup/places/   StagedInstall.h (the staged replacement and the start's recovery of a killed
+//                   run), GameFolderGuard.h (the only folder trees removed), GameShortcuts.h (the
+//                   table of shortcuts), UserFolderPath.h (the menu's folders below the user's own)
+//   setup/record/   InstallationRecord.h (every read and write of the record), UninstallEntry.h (the
+//                   installer's copy and its Settings › Apps entry), SystemFolders.h (the system's folders)
+//   setup/routines/ the plain routines and the folder walk;  setup/texts/ what the user and the log read
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Platform.h"
+#include "toolkit/Controls.h"
+#include "toolkit/TForm.h"
+#include "toolkit/TZipMaster.h"
+
+namespace qf {
+
+class InstallationRecord;
+class TRegistry;
+
+class TForm1 : public TForm {
+ public:
+  static constexpr int kClientWidth = 638;
+  static constexpr int kClientHeight = 342;
+
+  TForm1(FormHost& host, Platform& platform);
+
+  // The window-created event: runs once all elements exist, before the window is first shown.
+  void Created() {
+    RunGuarded([this] { FormCreate(); });
+  }
+
+  // Stacking order, bottom first. (Declared in this order so that they register in it.)
+  TCoolForm CoolForm1;
+  TImage imgInstalar1;
+  TImage imgDesinstalar1;
+  TImage imgSalir1;
+  TGauge ProgressBar1;
+  TImage imgInstalar2;
+  TImage imgSalir2;
+  TLabel info;
+  TLabel Label1;
+  TImage imgDesinstalar2;
+  TZipMaster ZipMaster1;
+
+  // Event handlers.
+  void FormCreate();
+  void imgSalir1Click(TControl& sender);
+  void imgInstalar1Click(TControl& sender);
+  void imgDesinstalar1Click(TControl& sender);
+  void ZipMaster1Progress(TZipMaster& sender, ProgressType type, const std::string& filename,
+                          std::int64_t fileSize);
+  void ZipMaster1Message(TZipMaster& sender, std::int32_t errCode, const std::string& message);
+
+  // Window operations.
+  void ShowInstalledLook();
+  void ShowNotInstalledLook();
+  void EnterInstallBusyLook();
+  void RevealGauge();
+  void ShowInfoLabel();
+  void SetInfoText(const std::string& text);
+  void ShowStageLabel(const std::string& text);
+  void SetStageText(const std::string& text);
+  void LeaveInstallBusyLook();
+  // After an extraction that did not complete: back to Install and Exit.
+  void LeaveInstallBusyLookUnfinished();
+  void EnterUninstallBusyLook();
+  // After an uninstall that deleted nothing (a file of the game in use): back to Uninstall and Exit.
+  void LeaveUninstallBusyLookUnfinished();
+
+ private:
+  friend struct TForm1Inspector;  // the tests read the running totals
+
+  void SetTextAndRepaint(TLabel& label, const std::string& text);
+  void ShowGaugeOnTaskbar();
+
+  // The running totals of the extraction's progress reports; ZipMaster1Progress keeps them, the
+  // install's log and its Settings entry read them.
+  std::int64_t TotalBytes = 0;
+  std::int64_t DoneBytes = 0;
+  int FilesDone = 0;  // entries begun in this extraction, for the log
+
+  // Before the install replaces anything: the archive reads and the drive has room for the game.
+  // False once the user has been told why not.
+  bool ReadyToReplace(const std::string& installFolder);
+  // Gives the archive to the component once (ZipMaster1.HoldArchive), which holds it open, writers
+  // denied, until the install lets it go (ZipMaster1.ReleaseArchive),
+  // and, in a build bound to its archive, hashes the whole of it: false, once the user has been told,
+  // when it is not the distribution's own or cannot be checked. A missing archive passes here: the
+  // component tells it. The log says which case it was.
+  bool ArchiveIsTheDistributions(const std::string& archive);
+
+  // The install's steps. Makes a new staging folder beside the installation folder (empty text,
+  // told, when none can be made) and the extraction's own temporary folder.
+  std::string StageGameFolder(const std::string& installFolder, std::string& tempFolder);
+  // Unpacks the archive into `folder`; true when the whole game is there. What went wrong has been told.
+  bool UnpackGame(const std::string& archive, const std::string& folder, const std::string& tempFolder);
+  // Puts the unpacked game in place of the earlier installation, which then goes; false, told,
+  // with the earlier one as it was, when a file of it is in use.
+  bool SwapInGame(const std::string& stagingFolder, const std::string& installFolder);
+  // Makes the game's shortcuts, telling each one that cannot be made.
+  void MakeShortcuts(const std::string& installFolder, const std::string& menuFolder,
+                     const std::string& desktopFolder);
+
+  // The uninstall's steps. Deletes the folders the record names; what fails is told, and nothing
+  // raised inside leaves it.
+  // False, with nothing deleted, when another program holds a file of the game.
+  bool DeleteRecordedFolders(InstallationRecord& record);
+  // Removes the desktop's shortcut to the game, when it is there.
+  void DeleteDesktopShortcut(TRegistry& registry);
+
+  Platform& platform_;
+};
+
+}  // namespace qf

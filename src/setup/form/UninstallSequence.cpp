@@ -1,0 +1,86 @@
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "setup/form/TForm1.h"
+#include "setup/places/GameFolderGuard.h"
+#include "setup/places/GameShortcuts.h"
+#include "setup/places/StagedInstall.h"
+#include "setup/record/InstallationRecord.h"
+#include "setup/record/SystemFolders.h"
+#include "setup/texts/LogTexts.h"
+#include "setup/texts/Texts.h"
+#include "toolkit/ScopeGuard.h"
+#include "toolkit/TRegistry.h"
+
+namespace qf {
+
+// The uninstall's steps in their order; each writes its line to the log.
+void TForm1::imgDesinstalar1Click(TControl&) {
+  SetBusyReason(texts::kBusyUninstalling);
+  ScopeExit idle([this] { SetBusyReason(""); });
+  platform_.log.Write(logtexts::kUninstallStarted);
+  EnterUninstallBusyLook();
+  TRegistry registry(platform_.registry);
+  InstallationRecord record(registry);
+
+  // The game's folders and its record. What fails here is told, and the rest still runs.
+  std::exception_ptr escaped;
+  try {
+    if (!DeleteRecordedFolders(record)) {
+      // Nothing was deleted, the record included: back to Uninstall, for a try once it is closed.
+      platform_.ui.ShowMessage(texts::kGameInUse);
+      LeaveUninstallBusyLookUnfinished();
+      return;
+    }
+    const InstallationRecord::Forgotten forgotten = record.Forget();
+    platform_.log.Write(logtexts::KeysDeleted(forgotten.gameKey, forgotten.settingsEntry));
+    if (!forgotten.gameKey) platform_.ui.ShowMessage(texts::kRegistryUpdateFailed);
+  } catch (...) {
+    escaped = std::current_exception();
+  }
+
+  // Runs in every case. The maker key and its values stay.
+  DeleteDesktopShortcut(registry);
+
+  if (escaped) std::rethrow_exception(escaped);
+  platform_.log.Write(logtexts::kUninstallFinished);
+  platform_.ui.ShowMessage(texts::kUninstalled, MessageKind::kSuccess);
+  Close();
+}
+
+bool TForm1::DeleteRecordedFolders(InstallationRecord& record) {
+  try {
+    const std::optional<RecordedFolders> folders = record.Folders();
+    if (!folders) return true;
+    // A file of the game held by another program would stay behind a removed record for good.
+    const std::string heldFile = GameFileInUse(platform_.files, folders->game);
+    if (!heldFile.empty()) {
+      platform_.log.Write(logtexts::InUse(folders->game, heldFile));
+      return false;
+    }
+    platform_.log.Write(logtexts::DeletingFolders(folders->game, folders->menu));
+    // A value that names no game folder is refused like a failed deletion, and the rest of the
+    // record is not trusted either. A missing value is empty text, which deletes nothing.
+    const auto removed = [this](const std::string& folder) {
+      return folder.empty() || DeleteGameFolder(platform_.files, platform_.ui, folder);
+    };
+    if (!removed(folders->game) || !removed(folders->menu)) platform_.ui.ShowMessage(texts::kUninstallFailed);
+  } catch (...) {
+    platform_.ui.ShowMessage(texts::kUninstallFailed);
+  }
+  return true;
+}
+
+void TForm1::DeleteDesktopShortcut(TRegistry& registry) {
+  // The Start menu's shortcuts went with the game's menu folder; the desktop's is the one left.
+  const std::string desktopFolder = ReadDesktopFolder(registry, platform_.environment);
+  for (const Shortcut& shortcut : GameShortcuts("", "", desktopFolder)) {
+    if (shortcut.place != ShortcutPlace::kDesktop) continue;
+    platform_.log.Write(logtexts::DesktopShortcut(shortcut.linkFile));
+    if (platform_.files.Attributes(shortcut.linkFile) != kInvalidAttributes)
+      platform_.files.RemoveFile(shortcut.linkFile);
+  }
+}
+
+}  // namespace qf
