@@ -130,9 +130,13 @@ if wants fuzz && [[ -f scripts/fuzz.sh ]]; then
 fi
 
 if wants bench && [[ -f scripts/bench-extract.sh ]]; then
-  # The install benchmark reuses the win64 build made above and runs one small install each way.
+  # The install benchmark reuses the win64 build made above and runs one small install each way;
+  # its i686 line reuses build/win32 when this run built it.
+  i686=(--no-i686)
+  [[ -f build/win32/quillfen-setup.exe ]] && i686=()
   run_layer bench 20m bash -c 'scripts/bench-extract.sh --size 5 --runs 1 &&
-    QF_BENCH_INSTALL_WIN64=build/win64 scripts/bench-install.sh --small --profile'
+    QF_BENCH_INSTALL_WIN64=build/win64 QF_BENCH_INSTALL_WIN32=build/win32 scripts/bench-install.sh --small --profile "$@"' \
+    bench "${i686[@]}"
 fi
 
 if wants sign && [[ -f scripts/sign-check.sh ]]; then
