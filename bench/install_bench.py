@@ -4,6 +4,7 @@ the two round by round, each run in a fresh copy of the template prefix, and pri
 medians and the ratio ours / NSIS.
 
     install_bench.py --dist DIR --nsis EXE --watch EXE --work DIR [--runs N] [--poll-ms MS] [--engine EXE]
+                     [--plain-dist DIR] [--bits 64|32] [--label TEXT]
 
 DIR holds quillfen-setup.exe beside quillfen.zip. Ours is timed from the release of the click on
 Install to the moment the record says "Installed" = 1; NSIS (run with /S) from its start to its
@@ -11,12 +12,14 @@ exit, with the moment of its record given too. The record is watched by record_w
 the prefix, polling every MS milliseconds: that interval is the resolution of the record times.
 With --engine (extract_wine.exe) each round also runs our archive component alone under Wine, with
 no window, into the same folder of a fresh prefix: the time the window's progress display adds to
-the extraction is the difference.
+the extraction is the difference. Our runs' logs give the phases after the click (LOG_PHASES).
+With --bits 32 the installers are 32-bit ones (our i686 build, NSIS's x86 stub), in WoW64 prefixes.
 
 Needs $DISPLAY (the caller starts a private Xvfb). Figures only: it fails when an install does not
 finish or installs the wrong things, never because one is slow.
 """
 import argparse
+import datetime
 import glob
 import os
 import queue
@@ -128,11 +131,12 @@ def tree_figures(folder):
     return files, size
 
 
-def installed_figures(prefix, view):
+def installed_figures(prefix, view, program_files="Program Files"):
     """What the install left: game files and bytes, shortcuts, record values present. Ours keeps the
-    record in the 32-bit registry view, the NSIS peer (a 64-bit installer) in the 64-bit one."""
+    record in the 32-bit registry view, the 64-bit NSIS peer in the 64-bit one (the 32-bit one in
+    the 32-bit view); a 32-bit installer puts the game in "Program Files (x86)"."""
     root = Path(prefix.path) / "drive_c"
-    files, size = tree_figures(root / "Program Files" / "Tarnwick" / "Quillfen")
+    files, size = tree_figures(root / program_files / "Tarnwick" / "Quillfen")
     users = root / "users"
     menu = users / "*" / "AppData" / "Roaming" / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "Tarnwick"
     links = glob.glob(str(menu / "Quillfen" / "*.lnk")) + glob.glob(str(menu / "Quillfen" / "*.url"))
@@ -141,7 +145,7 @@ def installed_figures(prefix, view):
     return {"files": files, "bytes": size, "links": len(links), "record": record}
 
 
-def run_ours(prefix, dist, watch_exe, poll_ms, settle):
+def run_ours(prefix, dist, watch_exe, poll_ms, settle, program_files):
     watch = Watch(prefix, watch_exe, poll_ms)
     installer = harness.Installer(prefix, dist)
     try:
@@ -154,11 +158,15 @@ def run_ours(prefix, dist, watch_exe, poll_ms, settle):
         # The harness's pointer move, then the press; only the release is inside the timed span.
         press = installer._move_to(sx, sy) + ["mousedown", "1", "sleep", "0.1"]
         subprocess.run([str(a) for a in press], check=True)
-        start = time.perf_counter()
+        start, start_wall = time.perf_counter(), time.time()
         subprocess.run(["xdotool", "mouseup", "1"], check=True)  # a click is over on the release
         done = watch.expect("installed", INSTALL_TIMEOUT, alive=installer.running)
-        figures = installed_figures(prefix, "/reg:32")
+        figures = installed_figures(prefix, "/reg:32", program_files)
         figures["hash ms"] = archive_check_ms(prefix)
+        # The log is complete once the run has written its last line.
+        harness.wait_until(lambda: any("Instalación: terminada" in line for line in install_log(prefix)), 60,
+                           "the log's last line of the install")
+        figures["phases"] = log_phases(install_log(prefix), start_wall)
         return done - start, since(start, watch.marks), figures
     finally:
         installer.kill()
@@ -175,7 +183,58 @@ def archive_check_ms(prefix):
     return None
 
 
-def run_nsis(prefix, exe, watch_exe, poll_ms, settle):
+def install_log(prefix):
+    """The lines of the run's log (the prefix saw one run: the newest log is its), or []."""
+    users = Path(prefix.path) / "drive_c" / "users"
+    logs = glob.glob(str(users / "*" / "Temp" / "Quillfen-setup*.log")) + glob.glob(
+        str(users / "*" / "AppData" / "Local" / "Temp" / "Quillfen-setup*.log"))
+    if not logs:
+        return []
+    return Path(max(logs, key=os.path.getmtime)).read_bytes().decode("utf-8", "replace").splitlines()
+
+
+# The phases a user waits through after the click, each ending at the first log line that matches
+# its pattern (the lines carry the local time to the millisecond); they add up to the span from the
+# release of the click to "Instalación: registro escrito", which comes right after "Installed" = 1.
+LOG_PHASES = [("click", "the click reaches the sequence", r"Instalación: comienza"),
+              ("reveal", "the gauge's reveal, the system's folders", r"Instalación: carpetas del sistema"),
+              ("checks", "the checks (archive, drive), staging folder made", r"Instalación: extracción de "),
+              ("extraction", "the extraction into the staging folder", r"Instalación: extracción (completa|incompleta)"),
+              ("swap", "the verdict, the swap and the clean-up", r"Instalación: accesos directos en "),
+              ("record", "the shortcuts and the record", r"Instalación: registro escrito en ")]
+LOG_TIME = re.compile(r"^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}) (.*)$")
+# Where the check's own line stands, for the table's note.
+CHECK_LINE = re.compile(r"es el archivo de esta distribución .*comprobado en (\d+) ms")
+
+
+def log_phases(lines, click_wall):
+    """Each phase's span in s, from the log's times, taking `click_wall` (time.time() at the release of
+    the click) as the start; the check's own time and the moment of its line too. {} when the log
+    lacks a line."""
+    marks, check = {}, None
+    for line in lines:
+        m = LOG_TIME.match(line)
+        if not m:
+            continue
+        at = datetime.datetime.strptime(m.group(1), "%Y-%m-%d %H:%M:%S.%f").timestamp() - click_wall
+        for name, _, pattern in LOG_PHASES:
+            if name not in marks and re.match(pattern, m.group(2)):
+                marks[name] = at
+        found = CHECK_LINE.search(m.group(2))
+        if found and check is None:
+            check = (int(found.group(1)) / 1000, at)
+    if any(name not in marks for name, _, _ in LOG_PHASES):
+        return {}
+    spans, before = {}, 0.0
+    for name, _, _ in LOG_PHASES:
+        spans[name] = marks[name] - before
+        before = marks[name]
+    if check:
+        spans["check own"], spans["check line"] = check
+    return spans
+
+
+def run_nsis(prefix, exe, watch_exe, poll_ms, settle, program_files, view):
     watch = Watch(prefix, watch_exe, poll_ms)
     try:
         time.sleep(settle)  # the watcher has booted the prefix; let its start-up work end first
@@ -187,7 +246,7 @@ def run_nsis(prefix, exe, watch_exe, poll_ms, settle):
         if code != 0:
             raise BenchError(f"the NSIS installer exited with code {code}")
         watch.expect("installed", 10)
-        figures = installed_figures(prefix, "/reg:64")
+        figures = installed_figures(prefix, view, program_files)
         # All of it happened before the exit; a mark seen later is late by up to one poll.
         marks = {name: min(at, end) for name, at in watch.marks.items()}
         return end - start, since(start, dict(marks, exit=end)), figures
@@ -248,6 +307,11 @@ def main():
     parser.add_argument("--plain-dist", type=Path,
                         help="a distribution folder whose installer carries no record of its archive, run as "
                              "\"plain\" beside ours, so that the check's cost shows as a difference too")
+    parser.add_argument("--bits", type=int, choices=(64, 32), default=64,
+                        help="32: the installers are 32-bit ones (our i686 build, NSIS's x86 stub), run in "
+                             "WoW64 prefixes (QF_WOW64=1 in the environment makes them so)")
+    parser.add_argument("--label", default="",
+                        help="a name for the closing line, which gives the medians and ours / nsis")
     args = parser.parse_args()
     for name in ("dist", "nsis", "watch", "work", "engine", "plain_dist"):  # Wine runs them from other folders
         if getattr(args, name):
@@ -256,16 +320,23 @@ def main():
     archive = args.dist / "quillfen.zip"
     files, size = expected_figures(archive)
     prefix_dir = args.work / "prefix"
-    installers = [("ours", lambda p: run_ours(p, args.dist, args.watch, args.poll_ms, args.settle)),
-                  ("nsis", lambda p: run_nsis(p, args.nsis, args.watch, args.poll_ms, args.settle))]
+    # A 32-bit installer puts the game where 32-bit programs go, and NSIS's x86 stub its record in the
+    # 32-bit view; ours keeps its record there whatever its build.
+    program_files = "Program Files (x86)" if args.bits == 32 else "Program Files"
+    nsis_view = "/reg:32" if args.bits == 32 else "/reg:64"
+    installers = [("ours", lambda p: run_ours(p, args.dist, args.watch, args.poll_ms, args.settle, program_files)),
+                  ("nsis", lambda p: run_nsis(p, args.nsis, args.watch, args.poll_ms, args.settle, program_files,
+                                              nsis_view))]
     if args.plain_dist:
-        installers.append(("plain", lambda p: run_ours(p, args.plain_dist, args.watch, args.poll_ms, args.settle)))
+        installers.append(("plain", lambda p: run_ours(p, args.plain_dist, args.watch, args.poll_ms, args.settle,
+                                                       program_files)))
     if args.engine:
         installers.append(("engine", lambda p: run_engine(p, args.engine, archive, args.watch, args.poll_ms, args.settle)))
     times = {name: [] for name, _ in installers}
     check_ms = []
     marks = {name: [] for name, _ in installers}
     figures = {}
+    figures_of_runs = {}  # each of our runs' phases from its log, by installer
     print(f"game: {files} files, {size / 1e6:.1f} MB; quillfen.zip {archive.stat().st_size / 1e6:.1f} MB, "
           f"NSIS installer {args.nsis.stat().st_size / 1e6:.1f} MB; {args.runs} run(s) each, alternating, "
           "each in a fresh prefix")
@@ -293,6 +364,8 @@ def main():
                     check_ms.append(figures[name]["hash ms"])
                 times[name].append(seconds)
                 marks[name].append(seen)
+                if figures[name].get("phases"):
+                    figures_of_runs.setdefault(name, []).append(figures[name]["phases"])
                 line = "  ".join(f"{m} {seen[m]:.3f}" for m, _ in PHASES + [("exit", "")] if m in seen)
                 print(f"run {round_ + 1} {name:6} {seconds:8.3f} s" + (f"   at: {line}" if line else ""), flush=True)
     except (BenchError, harness.HarnessError) as e:
@@ -325,6 +398,7 @@ def main():
         print(f"ours from \"Installed\" = 0 to the first shortcut: {statistics.median(unpacking):.3f} s; our archive "
               f"component alone under Wine, no window: {engine:.3f} s; so the window's progress display adds "
               f"{window:.3f} s, {window / events * 1000:.2f} ms for each of its {events} progress events")
+    print_log_phases(figures_of_runs)
     for name in ("ours", "nsis"):
         print(f"record by {name}: " + ", ".join(f"{value}={got[1] if got else None}"
                                                  for value, got in figures[name]["record"].items()))
@@ -340,6 +414,35 @@ def main():
             statistics.median(times["plain"]) / statistics.median(times["nsis"]),
             statistics.median(times["ours"]) - statistics.median(times["plain"])))
     print("ours / nsis: %.3f" % (statistics.median(times["ours"]) / statistics.median(times["nsis"])))
+    if args.label:
+        print("%s: ours %.3f s, nsis %.3f s, ours / nsis %.3f%s" % (
+            args.label, statistics.median(times["ours"]), statistics.median(times["nsis"]),
+            statistics.median(times["ours"]) / statistics.median(times["nsis"]),
+            "; plain %.3f s, ours - plain %.3f s" % (
+                statistics.median(times["plain"]), statistics.median(times["ours"]) - statistics.median(times["plain"]))
+            if "plain" in times else ""))
+
+
+def print_log_phases(runs_by_installer):
+    """The phases of our installers' runs after the click, from their logs: the median of each."""
+    names = [name for name in ("ours", "plain") if runs_by_installer.get(name)]
+    if not names:
+        print("phases after the click: no run's log had every line")
+        return
+    print("phases after the click, from the installer's log, median s:%9s" % "".join("%9s" % n for n in names))
+    for phase, what, _ in LOG_PHASES:
+        print("  %-56s %s" % (what, "".join("%9.3f" % statistics.median(r[phase] for r in runs_by_installer[n])
+                                            for n in names)))
+    total = {n: statistics.median(sum(r[p] for p, _, _ in LOG_PHASES) for r in runs_by_installer[n]) for n in names}
+    print("  %-56s %s" % ("from the click to the record written", "".join("%9.3f" % total[n] for n in names)))
+    for n in names:
+        checked = [r for r in runs_by_installer[n] if "check own" in r]
+        if checked:
+            own = statistics.median(r["check own"] for r in checked)
+            line = statistics.median(r["check line"] for r in checked)
+            ends = statistics.median(sum(r[p] for p in ("click", "reveal", "checks", "extraction")) for r in checked)
+            print(f"  {n}: the check of the archive took {own:.3f} s of its own; its verdict was logged "
+                  f"{line:.3f} s after the click, the extraction ended at {ends:.3f} s")
 
 if __name__ == "__main__":
     main()

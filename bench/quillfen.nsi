@@ -1,10 +1,12 @@
 ; The peer installer of the install benchmark: the same game files, folder, shortcuts and record as
 ; quillfen-setup.exe, packed and installed by NSIS. Built by bench/install_bench.py:
 ;
-;   makensis -DGAME_DIR=<game tree> -DOUT_FILE=<exe> bench/quillfen.nsi
+;   makensis -DGAME_DIR=<game tree> -DOUT_FILE=<exe> [-DX86] bench/quillfen.nsi
 ;
-; and run silently with /S. 64-bit Unicode stub, so that it runs under 64-bit Wine and sees the
-; registry and the program-files folder as our x86_64 build does.
+; and run silently with /S. The 64-bit Unicode stub by default, so that it runs under 64-bit Wine
+; and sees the registry and the program-files folder as our x86_64 build does; with X86 defined the
+; 32-bit one, the peer of our i686 build (the one that ships): its game goes to the 32-bit program
+; files and its record to the 32-bit registry view, where ours keeps its record.
 
 !ifndef GAME_DIR | OUT_FILE
   !error "define GAME_DIR and OUT_FILE"
@@ -16,11 +18,17 @@
   !define SECOND_SITE_HOST "www.quillfen.example"
 !endif
 
-Target amd64-unicode
+!ifdef X86
+  Target x86-unicode
+  !define PROGRAM_FILES "$PROGRAMFILES"
+!else
+  Target amd64-unicode
+  !define PROGRAM_FILES "$PROGRAMFILES64"
+!endif
 SetCompressor zlib
 Name "Quillfen"
 OutFile "${OUT_FILE}"
-InstallDir "$PROGRAMFILES64\Tarnwick\Quillfen"
+InstallDir "${PROGRAM_FILES}\Tarnwick\Quillfen"
 RequestExecutionLevel admin
 !define GAME_KEY "SOFTWARE\Tarnwick\Quillfen"
 !define MAKER_KEY "SOFTWARE\Tarnwick"
@@ -60,7 +68,7 @@ Section
   WriteINIStr "${MENU}\visitar ${SECOND_SITE_HOST}.url" "InternetShortcut" "URL" "http://${SECOND_SITE_HOST}/"
 
   !insertmacro ShortDate
-  WriteRegStr HKLM "${MAKER_KEY}" "Path" "$PROGRAMFILES64\Tarnwick"
+  WriteRegStr HKLM "${MAKER_KEY}" "Path" "${PROGRAM_FILES}\Tarnwick"
   WriteRegStr HKLM "${MAKER_KEY}" "Date" "$0"
   WriteRegDWORD HKLM "${GAME_KEY}" "Installed" 1
   WriteRegStr HKLM "${GAME_KEY}" "Path" "$INSTDIR"

@@ -13,6 +13,7 @@ list(TRANSFORM QF_FAKE_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
 
 set(QF_UNIT_SOURCES
   tests/unit/toolkit/AccessibleTree_test.cpp
+  tests/unit/setup/form/ArchiveCheckBeside_test.cpp
   tests/unit/setup/form/ArchivePin_test.cpp
   tests/unit/toolkit/Controls_test.cpp
   tests/unit/setup/routines/CreateFolderPath_test.cpp

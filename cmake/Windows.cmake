@@ -166,6 +166,11 @@ target_link_libraries(extract_wine PRIVATE qf_win32 qf_toolkit)
 target_link_options(extract_wine PRIVATE -municode)
 add_executable(wine_costs bench/win32/wine_costs.cpp)
 target_link_options(wine_costs PRIVATE -municode)
+# The system's SHA-256 under Wine against the archive's reading: which sets the pace of the check.
+add_executable(hash_wine bench/win32/hash_wine.cpp)
+target_include_directories(hash_wine PRIVATE bench)
+target_link_libraries(hash_wine PRIVATE qf_win32)
+target_link_options(hash_wine PRIVATE -municode)
 # What making the window's pictures costs at start, for installers stored either way.
 add_executable(picture_load bench/win32/picture_load.cpp)
 target_link_libraries(picture_load PRIVATE qf_win32)

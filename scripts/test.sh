@@ -205,9 +205,13 @@ if build win64; then
   # The benchmarks on a small archive, once: the extraction one natively (in the native build,
   # which the other lane makes), the install one with the win64 build made above.
   if wants bench && [[ -f scripts/bench-extract.sh ]] && await_build native; then
+    # Its i686 line reuses build/win32 when the other lane has built it by then.
+    i686=(--no-i686)
+    built win32 && i686=()
     run_layer bench 20m bash -c 'QF_BENCH_NATIVE=build/native scripts/bench-extract.sh --size 5 --runs 1 &&
       scripts/bench-pack.sh --size 5 --runs 1 &&
-      QF_BENCH_INSTALL_WIN64=build/win64 scripts/bench-install.sh --small --profile'
+      QF_BENCH_INSTALL_WIN64=build/win64 QF_BENCH_INSTALL_WIN32=build/win32 scripts/bench-install.sh --small --profile "$@"' \
+      bench "${i686[@]}"
   fi
 
   # The walk and the end-to-end tests run the x86_64 build, in a distribution of its own (the one

@@ -7,7 +7,8 @@
 // benchmark game's means (Wine looks a new name up in the whole folder, so its size matters).
 // Prints one line per kind of call with its mean time in microseconds: a folder's create, a file's
 // create, its write (one call of KIB), its close, then one turn of the message loop with nothing queued (what the
-// installer does after every progress event) and one paint of a window of the installer's size
+// installer does after every progress event), one look at the queue's status (what answering a
+// screen reader's calls costs at a report when none came) and one paint of a window of the installer's size
 // from a memory picture (what a gauge step costs). Removes the files it made.
 #include <windows.h>
 
@@ -99,6 +100,11 @@ void WindowTurns(int turns) {
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
   }
   Print("message turn, empty", Now() - t, turns);
+
+  // What answering a screen reader costs at a report when nobody asks: one look at the queue.
+  t = Now();
+  for (int i = 0; i < turns; ++i) GetQueueStatus(QS_SENDMESSAGE | QS_POSTMESSAGE);
+  Print("queue status look", Now() - t, turns);
 
   t = Now();
   for (int i = 0; i < turns; ++i) {

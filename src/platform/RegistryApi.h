@@ -47,6 +47,9 @@ class RegistryApi {
   [[nodiscard]] virtual long SetValue(RegKey key, const std::string& name, std::uint32_t type,
                                       const std::vector<std::uint8_t>& data) = 0;
 
+  // Deletes one value of an open key (the name compared as the system compares names);
+  // kErrorFileNotFound when there is none of that name.
+  [[nodiscard]] virtual long DeleteValue(RegKey key, const std::string& name) = 0;
   // Deletes a key that has no subkeys.
   [[nodiscard]] virtual long DeleteKey(RegKey parent, const std::string& path) = 0;
   [[nodiscard]] virtual long CountSubkeys(RegKey key, std::uint32_t& count) = 0;

@@ -134,7 +134,7 @@ bool TZipMaster::RunExtraction() {
     // The run takes the file and its directory, as a handler may name another archive meanwhile,
     // and lets them go at its end, however it ends; an archive held for a whole install it gives
     // back, unless another was named.
-    std::unique_ptr<InputFile> file = std::move(held_);
+    std::shared_ptr<InputFile> file = std::move(held_);
     std::unique_ptr<ZipArchive> archive = std::move(archive_);
     const std::string runName = zipFilename_;
     const bool keep = keepHeld_;

@@ -54,6 +54,9 @@ class TZipMaster {
   // The same, for a whole install: the archive stays held past the extraction, until ReleaseArchive.
   // The held file, for a hash of the whole; null (nothing held) when it cannot be opened.
   InputFile* HoldArchive(const std::string& path);
+  // The held file, shared: for a hash that runs beside the extraction, which keeps it open (its
+  // writers still denied) until the hash is over, even when the component lets it go before.
+  std::shared_ptr<InputFile> SharedHeldArchive() const { return held_; }
   void ReleaseArchive();
 
   // Extracts every entry under ExtrBaseDir (which becomes the current folder). True only when
@@ -84,7 +87,7 @@ class TZipMaster {
   std::string zipFilename_;
   std::unique_ptr<ZipArchive> archive_;
   bool running_ = false;
-  std::unique_ptr<InputFile> held_;
+  std::shared_ptr<InputFile> held_;
   bool keepHeld_ = false;  // HoldArchive: the extraction's end does not let the archive go
 };
 

@@ -105,6 +105,10 @@ long Win32Registry::SetValue(RegKey key, const std::string& name, std::uint32_t 
                         static_cast<DWORD>(data.size()));
 }
 
+long Win32Registry::DeleteValue(RegKey key, const std::string& name) {
+  return RegDeleteValueW(ToHkey(key), Widen(name).c_str());
+}
+
 long Win32Registry::DeleteKey(RegKey parent, const std::string& path) {
   return RegDeleteKeyExW(ToHkey(parent), Widen(path).c_str(), ViewOf(parent), 0);
 }

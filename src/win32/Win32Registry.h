@@ -18,6 +18,7 @@ class Win32Registry : public RegistryApi {
   // Text types are stored as UTF-16 up to the first zero byte of `data`, with one zero character.
   long SetValue(RegKey key, const std::string& name, std::uint32_t type,
                 const std::vector<std::uint8_t>& data) override;
+  long DeleteValue(RegKey key, const std::string& name) override;
   long DeleteKey(RegKey parent, const std::string& path) override;
   long CountSubkeys(RegKey key, std::uint32_t& count) override;
   long EnumKey(RegKey key, std::uint32_t index, std::string& name) override;

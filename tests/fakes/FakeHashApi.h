@@ -1,9 +1,12 @@
 #pragma once
 // A stand-in for the system's SHA-256 in native tests: its digest is no SHA-256 (Digest() says
 // what it is), but it depends on every byte and on their order, so a test can tell the bytes fed
-// apart. It keeps what it was fed and fails on demand.
+// apart. It keeps what it was fed and fails on demand. Its fields other than `finished` are read
+// once the hash is over.
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +36,10 @@ class FakeHashApi : public HashApi {
   std::string fed;  // every byte fed to the last hash, in order
   int updates = 0;  // Update calls on the last hash
   int hashesMade = 0;
+  // Digests taken; read from any thread (a hash may run on a thread of its own).
+  std::atomic<int> finished{0};
+  // Called at the start of every Update, on the thread that hashes.
+  std::function<void()> onUpdate;
 
   std::unique_ptr<Sha256> NewSha256() override {
     if (unavailable) return nullptr;
@@ -47,6 +54,7 @@ class FakeHashApi : public HashApi {
    public:
     explicit Hash(FakeHashApi& owner) : owner_(owner) {}
     bool Update(const void* data, std::size_t count) override {
+      if (owner_.onUpdate) owner_.onUpdate();
       if (owner_.updates++ == owner_.failUpdateAt) return false;
       owner_.fed.append(static_cast<const char*>(data), count);
       return true;
@@ -54,6 +62,7 @@ class FakeHashApi : public HashApi {
     bool Finish(Sha256Digest& digest) override {
       if (owner_.failFinish) return false;
       digest = Digest(owner_.fed);
+      ++owner_.finished;
       return true;
     }
 

@@ -412,6 +412,14 @@ long FakeRegistry::SetValue(RegKey key, const std::string& name, std::uint32_t t
   return Logged(entry, kErrorSuccess);
 }
 
+long FakeRegistry::DeleteValue(RegKey key, const std::string& name) {
+  const std::string entry = "delete value " + name;
+  const Handle* handle = Find(key);
+  if (!handle) return Logged(entry, kErrorInvalidHandle);
+  if (handle->node->deleted) return Logged(entry, kErrorKeyDeleted);
+  return Logged(entry, handle->node->values.erase(Fold(name)) != 0 ? kErrorSuccess : kErrorFileNotFound);
+}
+
 long FakeRegistry::DeleteKey(RegKey parent, const std::string& givenPath) {
   const std::string path = parent == kHkeyLocalMachine32 ? In32BitView(givenPath) : givenPath;
   const Handle* from = Find(parent);

@@ -24,6 +24,7 @@
 //   "query Installed"                              QueryValue
 //   "set Installed=dword:0"                        SetValue: dword:<decimal>, sz:<text>,
 //   "set Path=sz:C:\\Program Files\\Tarnwick"               expand_sz:<text>, binary:<hex>, type<N>:<hex>
+//   "delete value Installed"                       DeleteValue
 //   "delete HKLM\\SOFTWARE\\Tarnwick\\Quillfen"   DeleteKey
 //   "subkeys HKLM\\SOFTWARE\\Tarnwick\\Quillfen"  CountSubkeys
 //   "enum HKLM\\SOFTWARE\\Tarnwick\\Quillfen #2"  EnumKey of index 2
@@ -114,6 +115,7 @@ class FakeRegistry : public RegistryApi {
                   std::vector<std::uint8_t>& data) override;
   long SetValue(RegKey key, const std::string& name, std::uint32_t type,
                 const std::vector<std::uint8_t>& data) override;
+  long DeleteValue(RegKey key, const std::string& name) override;
   long DeleteKey(RegKey parent, const std::string& path) override;
   long CountSubkeys(RegKey key, std::uint32_t& count) override;
   long EnumKey(RegKey key, std::uint32_t index, std::string& name) override;

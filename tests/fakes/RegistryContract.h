@@ -117,6 +117,17 @@ inline std::vector<std::string> CheckRegistryContract(
   };
   std::vector<Case> cases = {
       {"a missing key is not opened (error 2)", [&] { return open(at, "nada") == kErrorFileNotFound; }},
+      {"a value deleted is gone, its key and the other values stay; a missing one is error 2",
+       [&] {
+         OpenedKey key(registry, at, "valores", true);
+         return key.ok() && registry.SetValue(key.key(), "Installed", kRegDword, one) == kErrorSuccess &&
+                registry.SetValue(key.key(), "Path", kRegSz, TextBytes("C:\\x")) == kErrorSuccess &&
+                registry.DeleteValue(key.key(), "installed") == kErrorSuccess &&
+                query(key.key(), "Installed").status == kErrorFileNotFound &&
+                query(key.key(), "Path") == stored(kRegSz, TextBytes("C:\\x")) &&
+                registry.DeleteValue(key.key(), "Installed") == kErrorFileNotFound &&
+                open(at, "valores") == kErrorSuccess;
+       }},
       {"an open makes no missing key above",
        [&] { return open(at, "x\\y") == kErrorFileNotFound && open(at, "x") == kErrorFileNotFound; }},
       {"a create makes the key and every missing key above it, from the root",

@@ -44,7 +44,10 @@ void TForm1::ShowGaugeOnTaskbar() {
 
 void TForm1::ZipMaster1Message(TZipMaster& sender, std::int32_t errCode, const std::string& message) {
   platform_.ui.ProcessMessages();
-  if (errCode > 0 && !sender.Unattended) platform_.ui.ShowMessage(texts::kErrorMsgPrefix + message);
+  // An archive that is not the distribution's is told as such once, after the extraction, not by
+  // what is wrong in its entries.
+  if (errCode > 0 && !sender.Unattended && !ArchiveRefused())
+    platform_.ui.ShowMessage(texts::kErrorMsgPrefix + message);
 }
 
 }  // namespace qf

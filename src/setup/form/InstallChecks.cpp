@@ -1,11 +1,13 @@
 #include "setup/form/InstallChecks.h"
 
+#include <vector>
+
 #include "platform/PathText.h"
-#include "setup/form/ArchivePin.h"
 #include "setup/form/TForm1.h"
 #include "setup/routines/FolderTree.h"
 #include "setup/texts/LogTexts.h"
 #include "setup/texts/Texts.h"
+#include "toolkit/ScopeGuard.h"
 
 namespace qf {
 
@@ -43,7 +45,7 @@ std::string NoSpaceMessage(std::uint64_t gameBytes, std::optional<std::uint64_t>
 
 bool TForm1::ReadyToReplace(const std::string& installFolder) {
   // The component tells what is wrong with the archive itself, as the extraction would.
-  if (!ZipMaster1.CheckArchive()) return false;
+  if (!CheckArchiveAfterVerdict()) return false;
   // The game is staged and swapped in beside the installation folder: a folder there that other
   // users' programs may change could have the game, and what the elevated run deletes, replaced.
   const std::string changeable = ChangeableStagingParent(platform_.files, installFolder);
@@ -56,43 +58,50 @@ bool TForm1::ReadyToReplace(const std::string& installFolder) {
   // The earlier installation stays until the new one is complete: the whole game must fit beside it.
   const std::string noSpace = NoSpaceMessage(gameBytes, platform_.files.FreeSpace(installFolder));
   if (noSpace.empty()) return true;
-  platform_.ui.ShowMessage(noSpace);
+  if (ArchiveRefused()) {
+    TellArchiveRefused();  // the room an archive that is not the distribution's would need is no matter
+  } else {
+    platform_.ui.ShowMessage(noSpace);
+  }
   return false;
 }
 
-bool TForm1::ArchiveIsTheDistributions(const std::string& archive) {
-  // The archive is given to the component once; the hash, the check and the extraction read
-  // through the file it holds.
-  InputFile* held = ZipMaster1.HoldArchive(archive);
-  const std::string& pin = platform_.archivePin;
-  if (pin.empty()) {
-    platform_.log.Write(logtexts::ArchiveNotBound(archive));
-    return true;
-  }
-  if (!held) {
-    // Bound, and the archive could not be held: nothing is checked, so nothing is installed, and
-    // nothing opens it by name afterwards.
-    platform_.log.Write(logtexts::ArchiveNotHeld(archive));
-    platform_.ui.ShowMessage(texts::kArchiveUnchecked);
+bool TForm1::CheckArchiveAfterVerdict() {
+  if (archiveNotHeld_) {
+    TellArchiveRefused();
     return false;
   }
-  const std::uint64_t start = platform_.clock.Milliseconds();
-  // A large archive takes seconds: the window stays responsive meanwhile (its buttons are greyed).
-  switch (
-      CheckArchivePin(platform_.hashes, *held, pin, [this] { platform_.ui.ProcessMessagesWhileBusy(); })) {
-    case PinCheck::kNoPin:
-    case PinCheck::kMatches:
-      platform_.log.Write(logtexts::ArchiveBound(archive, pin, platform_.clock.Milliseconds() - start));
-      return true;
-    case PinCheck::kDiffers:
-      platform_.log.Write(logtexts::ArchiveNotTheBoundOne(archive, pin));
-      platform_.ui.ShowMessage(texts::kArchiveNotTheDistributions);
-      return false;
-    case PinCheck::kUnchecked:
-      break;
+  if (!archiveCheck_) return ZipMaster1.CheckArchive();
+  // The component's boxes are held back and their texts kept (with Unattended it shows none and
+  // passes each text on), then shown as it would have shown them unless the archive is refused.
+  struct Told {
+    std::int32_t code;
+    std::string text;
+  };
+  std::vector<Told> told;
+  const bool unattended = ZipMaster1.Unattended;
+  const TMessageEvent onMessage = ZipMaster1.OnMessage;
+  ZipMaster1.Unattended = true;
+  ZipMaster1.OnMessage = [&told](TZipMaster&, std::int32_t code, const std::string& text) {
+    told.push_back({code, text});
+  };
+  bool readable = false;
+  {
+    const ScopeExit restore([&] {
+      ZipMaster1.Unattended = unattended;
+      ZipMaster1.OnMessage = onMessage;
+    });
+    readable = ZipMaster1.CheckArchive();
   }
-  platform_.log.Write(logtexts::ArchiveUnchecked(archive));
-  platform_.ui.ShowMessage(texts::kArchiveUnchecked);
+  if (readable) return true;
+  if (ArchiveRefused()) {
+    TellArchiveRefused();
+    return false;
+  }
+  for (const Told& t : told) {
+    if (!unattended) platform_.ui.ShowMessage(t.text);
+    if (onMessage) onMessage(ZipMaster1, t.code, t.text);
+  }
   return false;
 }
 

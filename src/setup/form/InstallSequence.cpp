@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 
 #include "platform/PathText.h"
@@ -8,6 +9,7 @@
 #include "setup/places/StagedInstall.h"
 #include "setup/places/UserFolderPath.h"
 #include "setup/record/InstallationRecord.h"
+#include "setup/record/RecordBeforeMark.h"
 #include "setup/record/SystemFolders.h"
 #include "setup/record/UninstallEntry.h"
 #include "setup/routines/Routines.h"
@@ -33,6 +35,14 @@ void TForm1::imgInstalar1Click(TControl&) {
   ScopeExit idle([this] { SetBusyReason(""); });
   platform_.log.Write(logtexts::InstallStarted(FolderOf(platform_.exeFileName)));
   const std::string archive = FolderWithSeparatorOf(platform_.exeFileName) + "quillfen.zip";
+  // The archive is held from the click to the end of the install, writers denied. A build bound to
+  // its archive hashes it meanwhile on a thread of its own, through the reveal, the checks and the
+  // extraction into the staging folder; nothing is swapped in before the verdict.
+  const ScopeExit releaseArchive([this] {
+    EndArchiveCheck();
+    ZipMaster1.ReleaseArchive();
+  });
+  StartArchiveCheck(archive);
   EnterInstallBusyLook();
   RevealGauge();
   ShowInfoLabel();
@@ -56,24 +66,38 @@ void TForm1::imgInstalar1Click(TControl&) {
 
   // What can be seen to fail now (the archive, the room on the drive) is told before anything is
   // replaced: the earlier installation and its record stay as they were, and Install is offered again.
-  // The archive stays open, writers denied, from its check to the end of the extraction.
-  const ScopeExit releaseArchive([this] { ZipMaster1.ReleaseArchive(); });
-  if (!ArchiveIsTheDistributions(archive) || !ReadyToReplace(installFolder)) {
+  LogArchiveBinding();
+  if (!ReadyToReplace(installFolder)) {
     platform_.log.Write(logtexts::NotStarted(installFolder));
     LeaveInstallBusyLookUnfinished();
     return;
   }
 
   // From here until the installation is recorded, an interrupted install leaves the record saying
-  // that the game is not installed.
+  // that the game is not installed. An archive refused by its check after this point is no install
+  // either: the record is put back as the install found it.
+  const std::optional<RecordBeforeMark> recordBefore =
+      archiveCheck_ ? std::optional(ReadRecordBeforeMark(platform_.registry)) : std::nullopt;
   record.MarkNotInstalled();
+  const auto giveUpRefused = [&](const std::string& stagingFolder) {
+    TellArchiveRefused();
+    if (!stagingFolder.empty()) DeleteStagedFolder(platform_.files, platform_.ui, stagingFolder);
+    PutBackRecord(platform_.registry, *recordBefore);
+    platform_.log.Write(logtexts::NotStarted(installFolder));
+    LeaveInstallBusyLookUnfinished();
+  };
   const std::string stagingFolder = StageGameFolder(installFolder);
   if (stagingFolder.empty()) {
+    if (ArchiveRefused()) return giveUpRefused("");
     platform_.log.Write(logtexts::NotStarted(installFolder));
     LeaveInstallBusyLookUnfinished();
     return;
   }
-  if (!UnpackGame(archive, stagingFolder)) {
+  const bool unpacked = UnpackGame(archive, stagingFolder);
+  // The swap waits for the verdict: of an archive that is not the distribution's, nothing reaches
+  // the installation folder.
+  if (ArchiveRefused()) return giveUpRefused(stagingFolder);
+  if (!unpacked) {
     // The user has been told what went wrong. A partial game is no installation: take it away,
     // leave the earlier one as it was and the record at "not installed", and offer Install again.
     platform_.log.Write(logtexts::Unfinished(stagingFolder));
@@ -111,7 +135,8 @@ std::string TForm1::StageGameFolder(const std::string& installFolder) {
   // keep one for, and a folder of the elevated run in the user's %TEMP% is one another program could
   // turn into a link to any folder before it is removed.
   platform_.log.Write(logtexts::ReplacingFolder(installFolder, stagingFolder));
-  if (stagingFolder.empty()) platform_.ui.ShowMessage(texts::CannotMakeInstallFolder(parent));
+  if (stagingFolder.empty() && !ArchiveRefused())
+    platform_.ui.ShowMessage(texts::CannotMakeInstallFolder(parent));
   return stagingFolder;
 }
 
@@ -150,7 +175,7 @@ bool TForm1::UnpackGame(const std::string& archive, const std::string& folder) {
 
   // A whole archive without the game in it (an empty one, say) is no installation either.
   if (extracted && !IsFile(platform_.files, folder + "\\quillfen.exe")) {
-    platform_.ui.ShowMessage(texts::kArchiveLacksGame);
+    if (!ArchiveRefused()) platform_.ui.ShowMessage(texts::kArchiveLacksGame);
     return false;
   }
   return extracted;

@@ -7,8 +7,10 @@
 //   FormCreate.cpp          FormCreate: the installed-or-not check at start, asking the record
 //   InstallSequence.cpp     imgInstalar1Click: the install sequence, and its steps StageGameFolder,
 //                           UnpackGame, SwapInGame and MakeShortcuts
-//   InstallChecks.cpp       ReadyToReplace and ArchiveIsTheDistributions: the archive, its pin and the
-//                           room on the drive, before the install replaces anything (ArchivePin.h)
+//   InstallChecks.cpp       ReadyToReplace: the archive and the room on the drive, before the install
+//                           replaces anything
+//   ArchiveVerdict.cpp      the archive's check against its pin (ArchivePin.h), on a thread of its own
+//                           beside the extraction (ArchiveCheckBeside.h), and its verdict
 //   UninstallSequence.cpp   imgDesinstalar1Click: the uninstall sequence, and its steps
 //                           DeleteRecordedFolders and DeleteDesktopShortcut
 //   ExtractionEvents.cpp    ZipMaster1Progress and ZipMaster1Message: the gauge and the messages
@@ -24,9 +26,11 @@
 //   setup/routines/ the plain routines and the folder walk;  setup/texts/ what the user and the log read
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/Platform.h"
+#include "setup/form/ArchiveCheckBeside.h"
 #include "toolkit/Controls.h"
 #include "toolkit/TForm.h"
 #include "toolkit/TZipMaster.h"
@@ -101,12 +105,24 @@ class TForm1 : public TForm {
   // Before the install replaces anything: the archive reads and the drive has room for the game.
   // False once the user has been told why not.
   bool ReadyToReplace(const std::string& installFolder);
-  // Gives the archive to the component once (ZipMaster1.HoldArchive), which holds it open, writers
-  // denied, until the install lets it go (ZipMaster1.ReleaseArchive),
-  // and, in a build bound to its archive, hashes the whole of it: false, once the user has been told,
-  // when it is not the distribution's own or cannot be checked. A missing archive passes here: the
-  // component tells it. The log says which case it was.
-  bool ArchiveIsTheDistributions(const std::string& archive);
+  // The archive's check (ArchiveVerdict.cpp). StartArchiveCheck gives the archive to the component
+  // once (ZipMaster1.HoldArchive), which holds it open, writers denied, until the install lets it
+  // go (ZipMaster1.ReleaseArchive), and, in a build bound to its archive,
+  // starts hashing the whole of it on a thread of its own (ArchiveCheckBeside.h), which keeps the
+  // file open until it is over. ArchiveRefused waits for the verdict (the window's messages run
+  // meanwhile) and logs it once: true when the archive is not the distribution's own or cannot be
+  // checked; false without a pin or a held archive (a missing one is told by the component).
+  // TellArchiveRefused shows that refusal's message, once. EndArchiveCheck stops a check no longer
+  // needed. LogArchiveBinding says in the log when this build checks no archive.
+  void StartArchiveCheck(const std::string& archive);
+  bool ArchiveRefused();
+  void TellArchiveRefused();
+  void EndArchiveCheck();
+  void LogArchiveBinding();
+  // The component's look at the archive (ZipMaster1.CheckArchive); while the archive's check runs,
+  // what it would tell waits for the verdict, so that an archive that is not the distribution's is
+  // told as such whatever else is wrong with it.
+  bool CheckArchiveAfterVerdict();
 
   // The install's steps. Makes a new staging folder beside the installation folder (empty text,
   // told, when none can be made) and the extraction's own temporary folder.
@@ -128,6 +144,11 @@ class TForm1 : public TForm {
   void DeleteDesktopShortcut(TRegistry& registry);
 
   Platform& platform_;
+  std::unique_ptr<ArchiveCheckBeside> archiveCheck_;  // while a bound build's check runs or has its verdict
+  std::string checkedArchive_;
+  bool verdictLogged_ = false;
+  bool archiveNotHeld_ = false;  // a bound build that could not hold its archive: refused
+  bool refusalTold_ = false;
 };
 
 }  // namespace qf

@@ -8,7 +8,11 @@
 
 namespace qf {
 
-Win32Ui::Win32Ui(HINSTANCE instance, std::string title) : instance_(instance), title_(std::move(title)) {}
+Win32Ui::Win32Ui(HINSTANCE instance, std::string title) : instance_(instance), title_(std::move(title)) {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  answerInterval_ = frequency.QuadPart * kAnswerIntervalUs / 1000000;
+}
 
 HWND Win32Ui::Owner() const { return mainWindow_ ? mainWindow_->Handle() : nullptr; }
 
@@ -75,10 +79,14 @@ HWND Win32Ui::ComWindow() {
 }
 
 void Win32Ui::AnswerSentMessages() {
-  // At most once a clock tick: the extraction asks after every report, thousands of times a second.
-  const ULONGLONG now = GetTickCount64();
-  if (now == lastAnswer_) return;
-  lastAnswer_ = now;
+  // The extraction asks at every report, thousands of times a second, and the look at the queue is
+  // a call to the system (to the Wine server here): it is made once a kAnswerIntervalUs at most, on
+  // the performance counter. Not once a clock tick: the tick moves in steps of about 16 ms, and a
+  // reader's calls come one after the other, each waiting for its answer.
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  if (now.QuadPart - lastAnswer_ < answerInterval_) return;
+  lastAnswer_ = now.QuadPart;
   const UINT waiting = HIWORD(GetQueueStatus(QS_SENDMESSAGE | QS_POSTMESSAGE));
   MSG message;
   // A peek for sent messages only answers every message sent to the thread and takes nothing

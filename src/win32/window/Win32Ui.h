@@ -37,13 +37,17 @@ class Win32Ui final : public Ui {
   static constexpr ULONGLONG kPaintIntervalMs = 30;
   static constexpr ULONGLONG kBusyTurnIntervalMs = 5;
   static constexpr ULONGLONG kComWindowLookIntervalMs = 20;
+  // Between two looks for a screen reader's calls while busy: short beside one call's own time
+  // (milliseconds across processes), long beside the look's (a few microseconds).
+  static constexpr LONGLONG kAnswerIntervalUs = 500;
 
   HINSTANCE instance_;
   std::string title_;
   ULONGLONG lastPaint_ = 0;
   ULONGLONG lastTurn_ = 0;
-  ULONGLONG lastAnswer_ = 0;
-  HWND comWindow_ = nullptr;  // COM's window for this thread, once a reader's call made it
+  LONGLONG lastAnswer_ = 0;      // on the performance counter
+  LONGLONG answerInterval_ = 0;  // kAnswerIntervalUs in its units
+  HWND comWindow_ = nullptr;     // COM's window for this thread, once a reader's call made it
   ULONGLONG comWindowLooked_ = 0;
   const WindowHost* mainWindow_ = nullptr;
 };

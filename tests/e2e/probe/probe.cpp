@@ -16,7 +16,7 @@
 //                                          a screen reader follows a window (each child's role, the
 //                                          progress bar's name, value and state), until the window is
 //                                          gone or the time is up: one line a reading with its time,
-//                                          how long it took, and the progress bar's row
+//                                          how long it took, its calls, and the progress bar's row
 //
 // filter: --title TEXT (exact) | --contains TEXT | --class NAME | --hwnd 0xHEX, combined with "and".
 // Exit code: 0 done, 1 no such window or timed out, 2 bad arguments.
@@ -357,9 +357,10 @@ int Accessible(HWND h) {
 // One reading of the tree, as a screen reader takes it after a value change: a new object from
 // the window (WM_GETOBJECT), the children's count and each child's role, then the progress bar's
 // name, value and state. Gives the progress bar's row (or "{}"); `ok`: the object answered with
-// its children.
-std::string ReadTree(HWND h, bool& ok) {
+// its children; `calls`: the calls made that the window's thread answered, one after the other.
+std::string ReadTree(HWND h, bool& ok, int& calls) {
   ok = false;
+  calls = 1;
   IAccessible* acc = nullptr;
   if (FAILED(AccessibleObjectFromWindow(h, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
                                         reinterpret_cast<void**>(&acc))) ||
@@ -367,6 +368,7 @@ std::string ReadTree(HWND h, bool& ok) {
     return "{}";
   std::string gauge = "{}";
   long count = 0;
+  ++calls;
   if (SUCCEEDED(acc->get_accChildCount(&count)) && count > 0) {
     ok = true;
     for (long id = 1; id <= count; ++id) {
@@ -375,8 +377,10 @@ std::string ReadTree(HWND h, bool& ok) {
       VariantInit(&role);
       child.vt = VT_I4;
       child.lVal = id;
+      ++calls;
       ok = ok && SUCCEEDED(acc->get_accRole(child, &role)) && role.vt == VT_I4;
       if (ok && role.lVal == ROLE_SYSTEM_PROGRESSBAR) {
+        calls += 3;
         BSTR text = nullptr;
         HRESULT hr = acc->get_accName(child, &text);
         gauge = "{\"child\": " + std::to_string(id) + ", \"name\": " + Bstr(hr, text);
@@ -410,9 +414,11 @@ int WatchAccessible(HWND h, DWORD timeoutMs) {
   while (IsWindow(h) && ms() < timeoutMs) {
     const double begun = ms();
     bool ok = false;
-    const std::string gauge = ReadTree(h, ok);
-    char times[96];
-    std::snprintf(times, sizeof times, "{\"at\": %.1f, \"took\": %.1f, \"ok\": ", begun, ms() - begun);
+    int calls = 0;
+    const std::string gauge = ReadTree(h, ok, calls);
+    char times[128];
+    std::snprintf(times, sizeof times, "{\"at\": %.1f, \"took\": %.1f, \"calls\": %d, \"ok\": ", begun,
+                  ms() - begun, calls);
     PrintLine(times + Json(ok) + ", \"gauge\": " + gauge + "}");
   }
   CoUninitialize();

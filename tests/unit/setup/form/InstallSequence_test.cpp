@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "fakes/FakePlatform.h"
 #include "fakes/RegistryKeys.h"
@@ -315,6 +319,33 @@ void ExpectNothingChanged(FreshSystem& s, const std::vector<std::string>& filesB
   EXPECT_EQ(s.host.busyReasons.back(), "") << name;
 }
 
+// An archive refused by its check, which runs beside the extraction: what was unpacked goes with
+// its staging folder, nothing was swapped, and the earlier installation, its record and every other
+// file are as they were; Install is live again.
+void ExpectRefusedBesideTheExtraction(FreshSystem& s, const std::vector<std::string>& filesBefore,
+                                      const std::string& recordBefore, const std::string& name) {
+  EXPECT_EQ(s.files.Paths(), filesBefore) << name << "\n" << s.files.Dump();
+  EXPECT_EQ(s.files.Content(kInstallFolder + "\\quillfen.exe"), "MZ old game") << name;
+  // Only the run's own folders were written: the staging folder beside the game and the extraction's
+  // temporary folder.
+  for (const Op op : {Op::kRemoveFile, Op::kRemoveFolder, Op::kMakeFolder, Op::kCreateForWrite}) {
+    for (const std::string& path : s.files.PathsOf(op)) {
+      EXPECT_TRUE(path.rfind(kTarnwickFolder + "\\~Quillfen-new-", 0) == 0 ||
+                  path.rfind(kTempRoot + "\\Quillfen-", 0) == 0)
+          << name << ": " << FakeFileSystem::OpName(op) << " " << path;
+    }
+  }
+  EXPECT_TRUE(s.files.PathsOf(Op::kRename).empty()) << name << ": something was swapped";
+  EXPECT_EQ(s.registry.Dump(), recordBefore) << name << ": the record was not put back as it was";
+  EXPECT_TRUE(s.links.objects.empty()) << name;
+  EXPECT_TRUE(s.ui.errorReports.empty()) << name;
+  EXPECT_EQ(VisibleElements(s.form), (Names{"CoolForm1", "imgInstalar1", "imgSalir1"})) << name;
+  EXPECT_EQ(s.form.ControlAt(240, 90), &s.form.imgInstalar1) << name;
+  EXPECT_EQ(s.registry.OpenHandleCount(), 0) << name;
+  EXPECT_EQ(s.host.busyReasons.back(), "") << name;
+  EXPECT_EQ(s.files.OpenFiles(), 0) << name << ": the archive is let go";
+}
+
 TEST(InstallOverAnEarlierOne, AnUnreadableArchiveIsToldBeforeAnythingIsDeleted) {
   struct Case {
     const char* name;
@@ -417,7 +448,7 @@ TEST(InstallBoundToItsArchive, InstallsItsOwnArchiveOnlyAndSaysWhich) {
     });
     EXPECT_TRUE(logged) << c.name << ": " << ::testing::PrintToString(s.log.events);
     if (!c.messages.empty()) {
-      ExpectNothingChanged(s, filesBefore, recordBefore, c.name);
+      ExpectRefusedBesideTheExtraction(s, filesBefore, recordBefore, c.name);
       continue;
     }
     EXPECT_EQ(s.files.Content(kInstallFolder + "\\quillfen.exe"),
@@ -432,6 +463,128 @@ TEST(InstallBoundToItsArchive, InstallsItsOwnArchiveOnlyAndSaysWhich) {
     EXPECT_TRUE(std::none_of(replaced.begin(), replaced.end(), [](bool b) { return b; }))
         << c.name << ": the archive could be written during the install";
     EXPECT_EQ(s.files.OpenFiles(), 0) << c.name << ": the archive is let go at the end";
+  }
+}
+
+// A refusal known only once the game is unpacked beside the earlier one puts the record back as the
+// install found it, whatever it held: the mark "Installed" = 0 came before the extraction.
+TEST(InstallBoundToItsArchive, ARefusalPutsTheRecordBackAsItWas) {
+  const std::string own = GameArchive();
+  const std::string other = ZipBuilder().Add("quillfen.exe", "MZ otro juego").Bytes();
+  struct Case {
+    const char* name;
+    std::function<void(FakeRegistry&)> arrange;
+  };
+  const Case cases[] = {
+      // The 32-bit view's key is there on every 64-bit Windows.
+      {"no record at all", [](FakeRegistry& r) { r.AddKey("HKLM\\SOFTWARE\\WOW6432Node"); }},
+      {"only the maker key", [](FakeRegistry& r) { r.PutText(kMakerKey, "Path", kTarnwickFolder); }},
+      {"an install cut off",
+       [](FakeRegistry& r) {
+         r.PutDword(kGameKey, "Installed", 0);
+         r.PutText(kGameKey, "Path", kInstallFolder);
+       }},
+      {"a game key without \"Installed\"",
+       [](FakeRegistry& r) { r.PutText(kGameKey, "Path", kInstallFolder); }},
+      {"\"Installed\" as the text 1", [](FakeRegistry& r) { r.PutText(kGameKey, "Installed", "1"); }},
+      {"\"Installed\" as 8 bytes of REG_DWORD",
+       [](FakeRegistry& r) {
+         r.PutValue(kGameKey, "Installed", kRegDword, {1, 0, 0, 0, 0, 0, 0, 0});
+       }},
+  };
+  for (const Case& c : cases) {
+    FreshSystem s;
+    s.files.AddFile(kInstallFolder + "\\quillfen.exe", "MZ old game");
+    c.arrange(s.registry);
+    s.files.AddFile(kArchive, other);
+    s.platform.archivePin = HexDigest(FakeHashApi::Digest(own));
+    s.form.Created();
+    const auto filesBefore = s.files.Paths();
+    const std::string recordBefore = s.registry.Dump();
+    s.files.ClearCalls();
+    s.form.Click(s.form.imgInstalar1);
+    EXPECT_EQ(s.ui.messages, Names{texts::kArchiveNotTheDistributions}) << c.name;
+    EXPECT_EQ(s.registry.Dump(), recordBefore) << c.name;
+    EXPECT_EQ(s.files.Paths(), filesBefore) << c.name;
+    EXPECT_TRUE(s.files.PathsOf(Op::kRename).empty()) << c.name;
+  }
+}
+
+// The check runs beside the extraction, and the swap waits for its verdict: the extraction reports
+// while the hash is not over, and when the earlier folder is first renamed the digest is taken and
+// the record says "not installed".
+TEST(InstallBoundToItsArchive, TheHashRunsBesideTheExtractionAndTheSwapWaitsForIt) {
+  FreshSystem s;
+  AddEarlierInstallation(s);
+  s.registry.PutText(kGameKey, "Installed", "1");  // a damaged record, which offers Install
+  const std::string own = GameArchive();
+  s.platform.archivePin = HexDigest(FakeHashApi::Digest(own));
+  // The hash takes its first piece only once the extraction has reported: were it run before the
+  // extraction, it would wait here in vain.
+  std::atomic<bool> extractionReported{false}, waitedInVain{false};
+  s.hashes.onUpdate = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!extractionReported && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    waitedInVain = !extractionReported;
+  };
+  s.ui.onProcessMessages = [&] { extractionReported = true; };
+  std::optional<int> digestsAtSwap;
+  std::optional<std::uint32_t> recordAtSwap;
+  s.files.beforeChange = [&](Op op, const std::string& path) {
+    if (op == Op::kRename && path == kInstallFolder && !digestsAtSwap) {
+      digestsAtSwap = s.hashes.finished.load();
+      recordAtSwap = s.registry.Dword(kGameKey, "Installed");
+    }
+  };
+  s.ClickInstall();
+  s.files.beforeChange = nullptr;
+  EXPECT_FALSE(waitedInVain) << "the hash ran before the extraction";
+  EXPECT_TRUE(s.ui.messages.empty()) << ::testing::PrintToString(s.ui.messages);
+  EXPECT_EQ(digestsAtSwap, std::optional<int>(1)) << "the earlier folder was renamed before the verdict";
+  EXPECT_EQ(recordAtSwap, std::optional<std::uint32_t>(0))
+      << "the record did not say \"not installed\" at the swap";
+  EXPECT_EQ(s.files.Content(kInstallFolder + "\\quillfen.exe"), std::optional<std::string>("MZ game"));
+  EXPECT_EQ(s.registry.Dword(kGameKey, "Installed"), 1u);
+  // The log keeps the check's line, with its own time.
+  EXPECT_TRUE(std::any_of(s.log.events.begin(), s.log.events.end(), [](const std::string& line) {
+    return line.find("es el archivo de esta distribución (SHA-256 ") != std::string::npos &&
+           line.find(" ms)") != std::string::npos;
+  })) << ::testing::PrintToString(s.log.events);
+}
+
+// An archive that is not the distribution's is told as such, and only so, whatever else is wrong
+// with it: the verdict comes before what the look at the archive, the drive or the extraction finds.
+TEST(InstallBoundToItsArchive, ARefusedArchiveIsToldAsSuchWhateverElseIsWrongWithIt) {
+  const std::string own = GameArchive();
+  struct Case {
+    const char* name;
+    std::string archive;
+    std::function<void(FreshSystem&)> arrange;
+  };
+  std::string broken = own;
+  broken[broken.find("MZ game") + 1] ^= 0x01;  // a stored entry's byte: its CRC no longer holds
+  const Case cases[] = {
+      {"no ZIP archive at all", std::string(5000, 'x'), [](FreshSystem&) {}},
+      {"an archive cut short", own.substr(0, own.size() / 2), [](FreshSystem&) {}},
+      {"an entry whose CRC does not hold", broken, [](FreshSystem&) {}},
+      {"an archive without the game", ZipBuilder().Add("leeme.htm", "hola").Bytes(), [](FreshSystem&) {}},
+      {"a drive too small for it", ZipBuilder().Add("quillfen.exe", std::string(4096, 'g')).Bytes(),
+       [](FreshSystem& s) { s.files.SetFreeSpace("C:", 100); }},
+  };
+  for (const Case& c : cases) {
+    FreshSystem s;
+    AddEarlierInstallation(s);
+    s.files.AddFile(kArchive, c.archive);
+    c.arrange(s);
+    s.platform.archivePin = HexDigest(FakeHashApi::Digest(own));
+    s.form.Created();
+    const auto filesBefore = s.files.Paths();
+    const std::string recordBefore = s.registry.Dump();
+    s.form.Click(s.form.imgInstalar1);
+    EXPECT_EQ(s.ui.messages, Names{texts::kArchiveNotTheDistributions}) << c.name;
+    EXPECT_EQ(s.files.Paths(), filesBefore) << c.name;
+    EXPECT_EQ(s.registry.Dump(), recordBefore) << c.name;
+    EXPECT_EQ(VisibleElements(s.form), (Names{"CoolForm1", "imgInstalar1", "imgSalir1"})) << c.name;
   }
 }
 
