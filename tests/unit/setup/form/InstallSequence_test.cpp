@@ -466,6 +466,32 @@ TEST(InstallBoundToItsArchive, InstallsItsOwnArchiveOnlyAndSaysWhich) {
   }
 }
 
+// A bound build that cannot hold its archive (another program has it open for writing) checks
+// nothing, so it installs nothing, and never opens the archive again by name afterwards.
+TEST(InstallBoundToItsArchive, AnArchiveItCannotHoldIsNotInstalled) {
+  FreshSystem s;
+  AddEarlierInstallation(s);
+  const std::string own = GameArchive();
+  s.files.AddFile(kArchive, own);
+  s.platform.archivePin = HexDigest(FakeHashApi::Digest(own));
+  s.form.Created();
+  const auto filesBefore = s.files.Paths();
+  const std::string recordBefore = s.registry.Dump();
+  s.files.ClearCalls();
+  s.files.Refuse(Op::kOpenForRead, kArchive);
+  s.form.Click(s.form.imgInstalar1);
+
+  EXPECT_EQ(s.ui.messages, Names{texts::kArchiveUnchecked});
+  EXPECT_TRUE(std::any_of(s.log.events.begin(), s.log.events.end(), [](const std::string& line) {
+    return line.find("no se pudo abrir y retener") != std::string::npos;
+  })) << ::testing::PrintToString(s.log.events);
+  EXPECT_EQ(s.files.Paths(), filesBefore);
+  EXPECT_EQ(s.registry.Dump(), recordBefore);
+  const Names opened = s.files.PathsOf(Op::kOpenForRead);
+  EXPECT_EQ(std::count(opened.begin(), opened.end(), kArchive), 1) << "the archive is asked for once";
+  EXPECT_EQ(s.files.OpenFiles(), 0);
+}
+
 // A refusal known only once the game is unpacked beside the earlier one puts the record back as the
 // install found it, whatever it held: the mark "Installed" = 0 came before the extraction.
 TEST(InstallBoundToItsArchive, ARefusalPutsTheRecordBackAsItWas) {
