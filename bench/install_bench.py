@@ -404,9 +404,9 @@ def main():
                                                  for value, got in figures[name]["record"].items()))
     if check_ms:
         hashed = statistics.median(check_ms) / 1000
-        print(f"ours: the check of the archive's SHA-256 before anything is replaced (its log): {hashed:.3f} s, "
-              f"{archive.stat().st_size / 1e6 / hashed if hashed else float('inf'):.0f} MB/s, "
-              f"{hashed / statistics.median(times['ours']) * 100:.1f} % of the install")
+        print(f"ours: the check of the archive's SHA-256, on a thread of its own beside the extraction (its log): "
+              f"{hashed:.3f} s, {archive.stat().st_size / 1e6 / hashed if hashed else float('inf'):.0f} MB/s, "
+              f"as long as {hashed / statistics.median(times['ours']) * 100:.1f} % of the install")
     else:
         print("ours: no check of the archive in the log (an installer not bound to its archive)")
     if "plain" in times:
