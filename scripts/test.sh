@@ -205,8 +205,8 @@ if build win64; then
   # The benchmarks on a small archive, once: the extraction one natively (in the native build,
   # which the other lane makes), the install one with the win64 build made above.
   if wants bench && [[ -f scripts/bench-extract.sh ]] && await_build native; then
-    run_layer bench 20m bash -c 'QF_BENCH_NATIVE=build/native scripts/bench-extract.sh --size 5 --runs 1 &&
-      QF_BENCH_INSTALL_WIN64=build/win64 scripts/bench-install.sh --small --profile'
+    run_layer bench 20m env QF_BENCH_NATIVE="$QF_BUILD/native" QF_BENCH_INSTALL_WIN64="$QF_BUILD/win64" \
+      bash -c 'scripts/bench-extract.sh --size 5 --runs 1 && scripts/bench-install.sh --small --profile'
   fi
 
   # The walk and the end-to-end tests run the x86_64 build, in a distribution of its own (the one
