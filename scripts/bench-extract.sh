@@ -25,6 +25,7 @@ while (($#)); do
 done
 build=${QF_BENCH_NATIVE:-${QF_BENCH_BUILD:-$root/build/bench}}
 
+build=$(realpath -m "$build")  # the game is packed from inside another folder
 [[ -n ${QF_BENCH_NATIVE:-} ]] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j2 --target bench_extract bench_bare_inflate >/dev/null
 

@@ -15,12 +15,13 @@
 #          scripts/run.sh --headless runs it, and some end-to-end tests (scripts/wine32.sh)
 #   repro  the distribution's installer built twice, in two clean folders elsewhere: the same bytes
 #          (scripts/repro-check.sh)
-# Two lanes run side by side. The Wine lane (wine, bench, walk, e2e, sign, wine32) has the display
-# and the prefixes, and the processor first. The native lane (unit, asan, fuzz, repro, and the
-# native and i686 builds they need) shares neither, and runs at a low priority, mostly in the time
-# the Wine lane leaves while it waits on windows, so it slows their timings little (nice 10, not
-# 19: it is never held back so long that a test of its own runs out of time); its layers' output
-# goes to their logs, and a failing one's end is printed at the close.
+# Two lanes run side by side. The Wine lane (wine, walk, e2e, sign, wine32) has the display and
+# the prefixes, and the processor first. The native lane (unit, asan, fuzz, bench, repro, and the
+# native and i686 builds they need) shares neither (the install benchmark has a display and a
+# prefix of its own) and runs at a low priority, mostly in the time the Wine lane leaves while it
+# waits on windows, so it slows their timings little (nice 10, not 19: it is never held back so
+# long that a test of its own runs out of time). Its layers' output goes to their logs; a failing
+# one's end is printed at the close.
 # Exits 1 when any test failed. Logs: build/test-logs/; screenshots of failing end-to-end tests:
 # build/e2e-artifacts/.
 # Usage: scripts/test.sh [layer...]   (default: all)
@@ -152,10 +153,13 @@ summary() {
 "$QF_ROOT/scripts/install-deps.sh" || qf_die "installing the packages failed"
 mkdir -p "$logs"
 rm -f "$logs"/*.result
+# Made once the Wine lane has assembled its x86_64 distribution (or will not).
+dist64_made="$logs/dist-win64.made"
+rm -f "$dist64_made"
 
 # The native lane: the native, i686 and sanitizer builds and the layers that need no display and
 # no prefix. The i686 build comes early, since the Wine lane's last layers wait for it.
-native_layers=(unit asan fuzz repro)
+native_layers=(unit asan fuzz bench repro)
 (
   QF_CLEANUPS=()
   trap qf_run_cleanups EXIT
@@ -175,6 +179,22 @@ native_layers=(unit asan fuzz repro)
   # (a configuration of its own: clang's fuzzer instrumentation).
   if wants fuzz && [[ -f scripts/fuzz.sh ]]; then
     run_layer fuzz 15m bash scripts/fuzz.sh 30
+  fi
+  # The benchmarks on a small archive, once: the extraction one in the native build, the install
+  # one with the win64 build, on a display and in a prefix of its own. The install one binds
+  # build/win64's installer to its own archive, so it waits until the Wine lane has assembled its
+  # distribution of that build.
+  if wants bench && [[ -f scripts/bench-extract.sh ]] && built native; then
+    while [[ ! -e "$dist64_made" ]]; do sleep 2; done
+    if built win64; then
+      # Its i686 line reuses build/win32, built above when it could be.
+      i686=(--no-i686)
+      built win32 && i686=()
+      run_layer bench 20m env QF_BENCH_NATIVE="$QF_BUILD/native" QF_BENCH_INSTALL_WIN64="$QF_BUILD/win64" \
+        QF_BENCH_INSTALL_WIN32="$QF_BUILD/win32" bash -c 'scripts/bench-extract.sh --size 5 --runs 1 &&
+          scripts/bench-pack.sh --size 5 --runs 1 && scripts/bench-install.sh --small --profile "$@"' \
+        bench "${i686[@]}"
+    fi
   fi
   if wants repro && built win32; then
     run_layer repro 30m "$QF_ROOT/scripts/repro-check.sh"
@@ -202,18 +222,6 @@ if build win64; then
     qf_stop_prefix "$wine_prefix"
   fi
 
-  # The benchmarks on a small archive, once: the extraction one natively (in the native build,
-  # which the other lane makes), the install one with the win64 build made above.
-  if wants bench && [[ -f scripts/bench-extract.sh ]] && await_build native; then
-    # Its i686 line reuses build/win32 when the other lane has built it by then.
-    i686=(--no-i686)
-    built win32 && i686=()
-    run_layer bench 20m bash -c 'QF_BENCH_NATIVE=build/native scripts/bench-extract.sh --size 5 --runs 1 &&
-      scripts/bench-pack.sh --size 5 --runs 1 &&
-      QF_BENCH_INSTALL_WIN64=build/win64 QF_BENCH_INSTALL_WIN32=build/win32 scripts/bench-install.sh --small --profile "$@"' \
-      bench "${i686[@]}"
-  fi
-
   # The walk and the end-to-end tests run the x86_64 build, in a distribution of its own (the one
   # that ships is the i686 build, which the wine32 layer runs): one test per step of the walk.
   dist64="$QF_BUILD/dist-win64"
@@ -221,6 +229,7 @@ if build win64; then
   if { wants walk || wants e2e; } && await_build native; then
     "$QF_ROOT/scripts/make-dist.sh" "$QF_BUILD/win64" "$dist64" || qf_die "assembling $dist64 failed"
   fi
+  touch "$dist64_made"
   if wants walk; then
     run_layer walk 15m "$QF_ROOT/scripts/walk.sh" --dist "$dist64" --out "$QF_BUILD/run-win64"
   fi
@@ -230,6 +239,8 @@ if build win64; then
     qf_on_exit 'for p in "$QF_WINE_DIR"/e2e/*/; do qf_stop_prefix "$p"; done'
     run_layer e2e 45m env QF_DIST="$dist64" "$(command -v /usr/bin/python3 || command -v python3)" -u tests/e2e/run_e2e.py
   fi
+else
+  touch "$dist64_made"
 fi
 
 # The i686 build's layers, once the other lane has built it. Signing and the i686 distribution
