@@ -98,17 +98,25 @@ class ReinstallTest(InstalledGameChecks):
         self.assert_installed(prefix, reference, layout)
 
 
+MACHINE_ENVIRONMENT_KEY = r"HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment"
+
+
 class EnvironmentReferenceTest(InstalledGameChecks):
     def test_program_files_path_holding_an_environment_reference_is_expanded(self):
         archive, reference = self.game_archive()
         prefix = self.fresh_prefix()
         prefix.reg_add(CURRENT_VERSION_KEY, "ProgramFilesPath", "REG_EXPAND_SZ", r"%QF_TEST_ROOT%\Programas")
-        prefix.env["QF_TEST_ROOT"] = r"C:\juegos"
+        # The reference is the machine's variable; the process's own (which a user's HKCU\Environment
+        # could set) names another folder and must not be the one used.
+        prefix.reg_add(MACHINE_ENVIRONMENT_KEY, "QF_TEST_ROOT", "REG_SZ", r"C:\juegos")
+        prefix.env["QF_TEST_ROOT"] = r"C:\usuario"
         installer = self.start_from(prefix, self.make_dist("dist", archive))
         self.install(installer)
         self.assert_installed(prefix, reference, Layout(prefix, program_files=r"C:\juegos\Programas"))
         self.assertFalse(game.unix_path(prefix, harness.PROGRAM_FILES + r"\Tarnwick").exists(),
                          "nothing goes to the usual program-files folder")
+        self.assertFalse(game.unix_path(prefix, r"C:\usuario").exists(),
+                         "nothing goes where the process's own variable points")
 
 
 class ArchiveFailureTest(GameTestCase):
