@@ -299,6 +299,45 @@ void AddEarlierInstallation(FreshSystem& s, std::size_t savedGameBytes = 100) {
   s.registry.PutText(kGameKey, "Path", kInstallFolder);
 }
 
+// The game is staged and swapped in beside the installation folder: where users who are not
+// administrators can change the folder it is staged in (or, when that is not there yet, the nearest
+// one above it, whose access list a new folder takes), the elevated run replaces nothing.
+TEST(InstallStagingParent, AFolderOtherUsersCanChangeIsRefusedAndNothingIsReplaced) {
+  struct Case {
+    const char* name;
+    bool earlierInstallation;            // the Tarnwick folder is there
+    std::string folder;                  // whose access list is read
+    std::optional<bool> usersCanChange;  // nullopt: the system cannot tell
+    bool refused;
+  };
+  const Case cases[] = {
+      {"the maker's folder, changeable", true, kTarnwickFolder, true, true},
+      {"no maker's folder yet, Program Files changeable", false, "C:\\Program Files", true, true},
+      {"the maker's folder, administrators only", true, kTarnwickFolder, false, false},
+      {"the system cannot tell", true, kTarnwickFolder, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    FreshSystem s;
+    if (c.earlierInstallation) AddEarlierInstallation(s);
+    s.files.AddFile(kArchive, GameArchive());
+    s.files.SetUsersCanChange(c.folder, c.usersCanChange);
+    s.form.Created();
+    const auto filesBefore = s.files.Paths();
+    const std::string recordBefore = s.registry.Dump();
+    s.form.Click(s.form.imgInstalar1);
+
+    if (!c.refused) {
+      EXPECT_TRUE(s.ui.messages.empty()) << c.name << ": " << ::testing::PrintToString(s.ui.messages);
+      EXPECT_EQ(s.files.Content(kInstallFolder + "\\quillfen.exe"), std::optional<std::string>("MZ game"))
+          << c.name;
+      continue;
+    }
+    EXPECT_EQ(s.ui.messages, Names{texts::InstallFolderNotProtected(c.folder)}) << c.name;
+    EXPECT_EQ(s.files.Paths(), filesBefore) << c.name;
+    EXPECT_EQ(s.registry.Dump(), recordBefore) << c.name;
+  }
+}
+
 // A foreseeable failure is told before anything changes: files, record, shortcuts stay, and Install
 // is live again.
 void ExpectNothingChanged(FreshSystem& s, const std::vector<std::string>& filesBefore,
