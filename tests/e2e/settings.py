@@ -45,8 +45,14 @@ def installed_programs(prefix):
 
 def temp_folder(prefix):
     """The user's temporary folder (%TEMP%) as a Windows path."""
-    _, out = prefix.wine("cmd", "/c", "echo", "%TEMP%")
-    return out.strip().splitlines()[-1].strip()
+    # Wine's own exit now and then fails after cmd has printed the folder (ld.so's "Inconsistency
+    # detected", exit 127): the printed folder is what counts, and a run without one is tried again.
+    for _ in range(3):
+        _, out = prefix.wine("cmd", "/c", "echo", "%TEMP%", check=False)
+        folders = [line.strip() for line in out.splitlines() if re.match(r"^[A-Za-z]:\\", line.strip())]
+        if folders:
+            return folders[-1]
+    raise harness.HarnessError(f"cmd printed no temporary folder: {out.strip()}")
 
 
 def log_files(prefix):
