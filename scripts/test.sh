@@ -214,9 +214,10 @@ if build win64; then
     wine_prefix="$QF_WINE_DIR/prefix-wine-tests"
     qf_fresh_prefix "$wine_prefix"
     qf_on_exit "qf_stop_prefix '$wine_prefix'"
-    # One server for the whole layer, each test a process of its own; the first start of a new prefix
-    # is slow, so it happens here rather than inside the first test's time limit.
-    WINEPREFIX="$wine_prefix" "$WINESERVER" -p
+    # Each test a process of its own, each with a server of its own: a server kept for the whole
+    # layer leaves the shell's state of one test to the next, and a shortcut test then fails there
+    # though it passes alone. The first start of a new prefix is slow, so it happens here rather
+    # than inside the first test's time limit.
     WINEPREFIX="$wine_prefix" timeout 300 "$WINE" build/win64/wine_tests.exe --gtest_list_tests >/dev/null 2>&1 || true
     run_ctest wine 20m win64 WINEPREFIX="$wine_prefix"
     qf_stop_prefix "$wine_prefix"
