@@ -517,6 +517,7 @@ TEST(InstallBoundToItsArchive, AnArchiveItCannotHoldIsNotInstalled) {
   const auto filesBefore = s.files.Paths();
   const std::string recordBefore = s.registry.Dump();
   s.files.ClearCalls();
+  s.registry.ClearLog();
   s.files.Refuse(Op::kOpenForRead, kArchive);
   s.form.Click(s.form.imgInstalar1);
 
@@ -524,8 +525,7 @@ TEST(InstallBoundToItsArchive, AnArchiveItCannotHoldIsNotInstalled) {
   EXPECT_TRUE(std::any_of(s.log.events.begin(), s.log.events.end(), [](const std::string& line) {
     return line.find("no se pudo abrir y retener") != std::string::npos;
   })) << ::testing::PrintToString(s.log.events);
-  EXPECT_EQ(s.files.Paths(), filesBefore);
-  EXPECT_EQ(s.registry.Dump(), recordBefore);
+  ExpectNothingChanged(s, filesBefore, recordBefore, "an archive it cannot hold");
   const Names opened = s.files.PathsOf(Op::kOpenForRead);
   EXPECT_EQ(std::count(opened.begin(), opened.end(), kArchive), 1) << "the archive is asked for once";
   EXPECT_EQ(s.files.OpenFiles(), 0);
