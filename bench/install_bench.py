@@ -166,7 +166,12 @@ def run_ours(prefix, dist, watch_exe, poll_ms, settle, program_files):
         # The log is complete once the run has written its last line.
         harness.wait_until(lambda: any("Instalación: terminada" in line for line in install_log(prefix)), 60,
                            "the log's last line of the install")
-        figures["phases"] = log_phases(install_log(prefix), start_wall)
+        lines = install_log(prefix)
+        figures["phases"] = log_phases(lines, start_wall)
+        if os.environ.get("QF_BENCH_LOG_DIR"):  # the runs' logs kept, to read the steps' times by hand
+            kept = Path(os.environ["QF_BENCH_LOG_DIR"])
+            kept.mkdir(parents=True, exist_ok=True)
+            (kept / f"{Path(dist).name}-{time.strftime('%H%M%S')}.log").write_text("\n".join(lines) + "\n")
         return done - start, since(start, watch.marks), figures
     finally:
         installer.kill()

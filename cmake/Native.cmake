@@ -20,6 +20,7 @@ set(QF_UNIT_SOURCES
   tests/unit/setup/routines/CreateShortcut_test.cpp
   tests/unit/setup/routines/DeleteFolder_test.cpp
   tests/unit/platform/DpiScale_test.cpp
+  tests/unit/platform/SlimSync_test.cpp
   tests/unit/platform/NewName_test.cpp
   tests/unit/toolkit/ErrorReport_test.cpp
   tests/unit/setup/routines/ExpandEnvRefs_test.cpp
@@ -50,6 +51,7 @@ set(QF_UNIT_SOURCES
   tests/unit/toolkit/zip/ZipConformance_test.cpp
   tests/unit/toolkit/zip/ZipDirectory_test.cpp
   tests/unit/toolkit/zip/ZipEntryName_test.cpp
+  tests/unit/toolkit/zip/ExtractionWorkers_test.cpp
   tests/unit/toolkit/zip/ZipExtractionStops_test.cpp
   tests/unit/toolkit/zip/ZipFuzzReplay_test.cpp)
 list(TRANSFORM QF_UNIT_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)

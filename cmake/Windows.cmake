@@ -101,7 +101,8 @@ set(QF_WINE_TEST_SOURCES
   tests/wine/Sha256_test.cpp
   tests/wine/Win32Registry_test.cpp
   tests/wine/Win32TaskbarProgress_test.cpp
-  tests/wine/Window_test.cpp)
+  tests/wine/Window_test.cpp
+  tests/unit/platform/SlimSync_test.cpp)
 # The fakes are portable; adapter tests use them where the real part is not under test (the UI).
 set(QF_WINE_FAKE_SOURCES
   tests/fakes/FakeFileSystem.cpp

@@ -26,7 +26,8 @@
 # Defaults: 300 MB, 3 runs each, seed 1, record polled every 10 ms. The game (quillfen.zip and the
 # NSIS installer) is made once per size and seed and kept in the build folder; the installer is
 # built from the working tree each time. Figures only: this never fails on a slow run.
-# QF_BENCH_INSTALL_BUILD picks the build folder.
+# QF_BENCH_INSTALL_BUILD picks the build folder; QF_BENCH_LOG_DIR, a folder to keep each of our runs' logs
+# in, to read the times of their steps by hand.
 set -euo pipefail
 QF_SCRIPT=bench-install
 source "$(dirname "$0")/lib/common.sh"

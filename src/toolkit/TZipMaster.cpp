@@ -185,7 +185,8 @@ bool TZipMaster::Extract(InputFile& file, const ZipArchive& archive, bool& batch
   }
   if (!base.empty() && base.back() != '\\' && base.back() != '/') base.push_back('\\');
 
-  const unsigned workers = Workers != 0 ? Workers : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned workers =
+      Workers != 0 ? Workers : ParallelExtraction::DefaultWorkers(std::thread::hardware_concurrency());
   ParallelExtraction pool(files_, file, archive, base, workers);
   bool whole = true;
   const auto total = static_cast<std::uint64_t>(archive.TotalBytes());

@@ -38,8 +38,8 @@ class TZipMaster {
 
   std::string ExtrBaseDir;
   bool Unattended = false;
-  // Threads that inflate and write entries at once: 0 for one per processor core. The events reach
-  // the handlers on the caller's thread, in archive order, whatever the number.
+  // Threads that inflate and write entries at once: 0 for the machine's share (DefaultWorkers). The events
+  // reach the handlers on the caller's thread, in archive order, whatever the number.
   unsigned Workers = 0;
   TProgressEvent OnProgress;
   TMessageEvent OnMessage;

@@ -1,6 +1,7 @@
 #include "win32/Win32FileSystem.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +14,11 @@
 #include "win32/SystemPath.h"
 #include "win32/Utf.h"
 #include "win32/Win32Files.h"
+
+// ntdll's own read (winternl.h does not declare it).
+extern "C" NTSTATUS NTAPI NtReadFile(HANDLE file, HANDLE event, PIO_APC_ROUTINE apc, PVOID apcContext,
+                                     PIO_STATUS_BLOCK status, PVOID buffer, ULONG length,
+                                     PLARGE_INTEGER offset, PULONG key);
 
 namespace qf {
 
@@ -51,16 +57,25 @@ class Win32InputFile : public InputFile {
   Win32InputFile(ScopedFileHandle file, std::uint64_t size) : file_(std::move(file)), size_(size) {}
   std::uint64_t Size() const override { return size_; }
 
-  // Positioned reads (the offset in OVERLAPPED) need no seek and keep no shared file pointer.
+  // Positioned reads need no seek, so the extraction's threads and the archive's check read the one
+  // handle side by side. NtReadFile with the offset, not ReadFile with it in an OVERLAPPED: given
+  // an OVERLAPPED, ReadFile asks for a completion packet as well, and under Wine that is one more
+  // request to the Wine server at every read, for a handle that has no completion port anyway.
   bool ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override {
     auto* out = static_cast<std::uint8_t*>(buffer);
     while (count > 0) {
-      const DWORD chunk = static_cast<DWORD>(std::min(count, kMaxTransfer));
-      OVERLAPPED at = {};
-      at.Offset = static_cast<DWORD>(offset);
-      at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-      DWORD got = 0;
-      if (ReadFile(file_.Get(), out, chunk, &got, &at) == 0 || got == 0) return false;
+      const auto chunk = static_cast<ULONG>(std::min(count, kMaxTransfer));
+      LARGE_INTEGER at;
+      at.QuadPart = static_cast<LONGLONG>(offset);
+      IO_STATUS_BLOCK status = {};
+      const NTSTATUS read =
+          NtReadFile(file_.Get(), nullptr, nullptr, nullptr, &status, out, chunk, &at, nullptr);
+      if (read < 0) {  // an error or a warning status: nothing read, or not all
+        SetLastError(RtlNtStatusToDosError(read));
+        return false;
+      }
+      const auto got = static_cast<std::size_t>(status.Information);
+      if (got == 0) return false;
       out += got;
       offset += got;
       count -= got;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fakes/FileSystemContract.h"
@@ -79,6 +80,29 @@ TEST_F(FilesTest, WritesOfEverySizeLandInOrderAndReadBackAtAnyOffset) {
     if (read.ok)
       EXPECT_TRUE(got == expected.substr(read.offset, read.count)) << read.offset << "+" << read.count;
   }
+}
+
+TEST_F(FilesTest, ThreadsReadingOneOpenFileAtTheirOwnOffsetsEachGetTheirOwnBytes) {
+  // The extraction's workers and the archive's check read one handle at once: a read that went by
+  // the handle's shared position would hand one thread the bytes another asked for.
+  const std::string expected = Pattern(1 << 20, 7);
+  ASSERT_TRUE(RawWriteFile(scratch.Path("archivo.bin"), expected));
+  auto in = files.OpenForRead(scratch.Path("archivo.bin"));
+  ASSERT_NE(in, nullptr);
+  std::vector<int> wrong(4, 0);
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&, t] {
+      std::string got(4093, '\0');
+      for (std::uint64_t offset = static_cast<std::uint64_t>(t) * 977; offset + got.size() <= expected.size();
+           offset += 4 * 4093) {
+        if (!in->ReadAt(offset, got.data(), got.size()) || got != expected.substr(offset, got.size()))
+          ++wrong[t];
+      }
+    });
+  }
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 TEST_F(FilesTest, CreateForWriteTruncatesAndAFileDroppedWithoutCloseKeepsItsBytes) {

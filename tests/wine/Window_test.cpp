@@ -17,6 +17,7 @@
 #include "platform/RegionData.h"
 #include "toolkit/TForm.h"
 #include "win32/Utf.h"
+#include "win32/window/Dpi.h"
 #include "win32/window/PackedPicture.h"
 #include "win32/window/WindowHost.h"
 #include "wine/Canvas.h"
@@ -400,6 +401,41 @@ TEST_F(WindowTest, AnswersScreenReadersWithItsElements) {
       << "a reader holding on after the window went";
   acc->Release();
   CoUninitialize();
+}
+
+// What the window has marked for painting, as a region of its client area.
+bool Marked(HWND window, int x, int y) {
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  const int kind = GetUpdateRgn(window, region, FALSE);
+  const bool in = kind != NULLREGION && kind != ERROR && PtInRegion(region, x, y);
+  DeleteObject(region);
+  return in;
+}
+
+TEST_F(WindowTest, MarksForPaintingAreKeptTillThePaintAndMadeAgainAfterIt) {
+  // Marks inside what is marked already cost nothing; one made after a paint must reach the
+  // system again, or a text changed then would stay unpainted.
+  host_->Show();
+  UpdateWindow(window_);
+  const int dpi = WindowDpi(window_);
+  const auto px = [dpi](int units) { return MulDiv(units, dpi, 96); };
+  ASSERT_FALSE(Marked(window_, px(15), px(15)));
+
+  host_->Invalidate({10, 10, 100, 20});
+  host_->Invalidate({20, 12, 30, 5});     // inside: nothing new
+  host_->Invalidate({300, 200, 10, 10});  // outside: both stay marked
+  EXPECT_TRUE(Marked(window_, px(15), px(15)));
+  EXPECT_TRUE(Marked(window_, px(305), px(205)));
+
+  UpdateWindow(window_);  // the paint
+  EXPECT_FALSE(Marked(window_, px(15), px(15)));
+  host_->Invalidate({20, 12, 30, 5});  // inside what was marked before the paint
+  EXPECT_TRUE(Marked(window_, px(25), px(14)));
+
+  host_->RepaintNow({0, 0, 5, 5});  // painted at once, all that was marked with it
+  EXPECT_FALSE(Marked(window_, px(25), px(14)));
+  host_->Invalidate({20, 12, 30, 5});
+  EXPECT_TRUE(Marked(window_, px(25), px(14)));
 }
 
 TEST_F(WindowTest, CloseDestroysTheWindowAndEndsTheMessageLoop) {

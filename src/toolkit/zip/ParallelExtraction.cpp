@@ -40,6 +40,8 @@ bool Conflict(const std::string& earlierFile, const std::vector<std::string>& ea
 
 }  // namespace
 
+unsigned ParallelExtraction::DefaultWorkers(unsigned cores) { return std::clamp(cores / 2, 2u, 4u); }
+
 ParallelExtraction::ParallelExtraction(FileSystem& files, InputFile& archiveFile, const ZipArchive& archive,
                                        std::string base, unsigned workers)
     : files_(files),
@@ -68,7 +70,7 @@ ParallelExtraction::~ParallelExtraction() { Stop(); }
 
 void ParallelExtraction::Stop() {
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const std::lock_guard<SlimMutex> lock(mutex_);
     cancelled_ = true;
   }
   workersWake_.notify_all();
@@ -79,7 +81,7 @@ void ParallelExtraction::Stop() {
 }
 
 void ParallelExtraction::Work(ZipExtractor& extractor) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::unique_lock<SlimMutex> lock(mutex_);
   const std::size_t count = archive_.entries.size();
   for (;;) {
     workersWake_.wait(lock, [&] {
@@ -106,7 +108,7 @@ void ParallelExtraction::Finish(std::size_t index, EntryError error, std::except
   workersWake_.notify_all();  // those waiting for this entry, and those to give up
 }
 
-void ParallelExtraction::RunEntry(ZipExtractor& extractor, std::unique_lock<std::mutex>& lock,
+void ParallelExtraction::RunEntry(ZipExtractor& extractor, std::unique_lock<SlimMutex>& lock,
                                   std::size_t index) {
   Slot& slot = slots_[index % kWindow];
   slot.index = index;
@@ -157,7 +159,7 @@ void ParallelExtraction::RunEntry(ZipExtractor& extractor, std::unique_lock<std:
 }
 
 bool ParallelExtraction::Push(std::size_t index, std::uint64_t bytes) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::unique_lock<SlimMutex> lock(mutex_);
   Slot& slot = slots_[index % kWindow];
   workersWake_.wait(lock, [&] { return GivenUp(index) || slot.reports.size() < kMaxQueued; });
   if (GivenUp(index)) return false;
@@ -173,7 +175,7 @@ bool ParallelExtraction::Push(std::size_t index, std::uint64_t bytes) {
 ParallelExtraction::Report ParallelExtraction::Next(std::size_t index, const std::function<void()>& idle) {
   // Reports already taken from the entry's slot are handed out without the lock.
   if (takenIndex_ == index && takenNext_ < taken_.size()) return TakeReport();
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::unique_lock<SlimMutex> lock(mutex_);
   if (readerAt_ != index) {
     readerAt_ = index;
     workersWake_.notify_all();  // the window moved on
@@ -194,7 +196,7 @@ ParallelExtraction::Report ParallelExtraction::Next(std::size_t index, const std
       if (slot.thrown) std::rethrow_exception(slot.thrown);
       return Report{true, 0, slot.error};
     }
-    if (readerWake_.wait_for(lock, kIdle) == std::cv_status::timeout && idle) {
+    if (!readerWake_.WaitFor(lock, kIdle) && idle) {
       lock.unlock();
       idle();
       lock.lock();

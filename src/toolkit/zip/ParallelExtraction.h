@@ -9,12 +9,10 @@
 // most kWindow entries ahead of the reader, and each entry holds at most kMaxQueued reports.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -22,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/SlimSync.h"
 #include "toolkit/zip/ZipExtractor.h"
 
 namespace qf {
@@ -36,6 +35,16 @@ class ParallelExtraction {
     std::uint64_t bytes = 0;
     EntryError error = EntryError::kNone;  // when done
   };
+
+  // How many workers a machine of `cores` processor cores gets (0: it cannot tell): half of them,
+  // two at least, four at most. The window's thread takes every report and the archive's check
+  // hashes beside them, so the workers leave cores to both. Two even on one or two cores: a worker
+  // spends much of each file waiting for the system to create and close it, and the other one
+  // inflates meanwhile. Four at most: under Wine each of those is a request to the one Wine
+  // server, which more workers only queue for. (Measured under Wine on the benchmark's game: 8
+  // cores unpack in 0.74 s with four workers against 0.89 s with eight; 2 cores in 1.49 s with two
+  // against 2.25 s with one.)
+  static unsigned DefaultWorkers(unsigned cores);
 
   // Starts `workers` threads (at least one) over the archive's entries.
   ParallelExtraction(FileSystem& files, InputFile& archiveFile, const ZipArchive& archive, std::string base,
@@ -54,14 +63,14 @@ class ParallelExtraction {
   // Short enough that the caller answers a screen reader's calls at once (a reading of the window's
   // tree is tens of calls, one after the other); each is a wake of the waiting thread and a look at
   // its queue, a few microseconds.
-  static constexpr std::chrono::milliseconds kIdle{2};
+  static constexpr std::chrono::milliseconds kIdle{1};
 
  private:
   struct Slot;
   using ReportRun = std::pair<std::uint64_t, std::uint32_t>;  // `second` reports of `first` bytes
   void Stop();
   void Work(ZipExtractor& extractor);
-  void RunEntry(ZipExtractor& extractor, std::unique_lock<std::mutex>& lock, std::size_t index);
+  void RunEntry(ZipExtractor& extractor, std::unique_lock<SlimMutex>& lock, std::size_t index);
   void Finish(std::size_t index, EntryError error, std::exception_ptr thrown);  // under the lock
   bool GivenUp(std::size_t index) const { return cancelled_ || index > stopAfter_; }
   bool Push(std::size_t index, std::uint64_t bytes);  // from a worker's `written`; false: give up
@@ -74,10 +83,10 @@ class ParallelExtraction {
   FolderMaker folders_;
   ExtractionPlanner planner_;
 
-  std::mutex mutex_;
-  std::condition_variable workersWake_;  // the reader moved on, an entry finished, or the end
-  std::condition_variable readerWake_;   // a report is there
-  std::vector<Slot> slots_;              // entry i in slots_[i % kWindow]
+  SlimMutex mutex_;
+  SlimCondition workersWake_;  // the reader moved on, an entry finished, or the end
+  SlimCondition readerWake_;   // a report is there
+  std::vector<Slot> slots_;    // entry i in slots_[i % kWindow]
   std::size_t nextToPlan_ = 0;
   std::size_t readerAt_ = 0;
   std::size_t stopAfter_ = SIZE_MAX;  // no entry after this one is begun

@@ -84,7 +84,7 @@ PlannedEntry ExtractionPlanner::Plan(const ZipEntry& entry) {
 FolderMaker::FolderMaker(FileSystem& files, std::string base) : files_(files), base_(std::move(base)) {}
 
 EntryError FolderMaker::Make(const std::string& relative, bool includeLast) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const std::lock_guard<SlimMutex> lock(mutex_);
   std::size_t at = 0;
   while (true) {
     const std::size_t stop = relative.find('\\', at);

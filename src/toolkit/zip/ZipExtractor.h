@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "platform/FileSystem.h"
+#include "platform/SlimSync.h"
 #include "toolkit/zip/EntryName.h"
 #include "toolkit/zip/ZipDirectory.h"
 
@@ -80,7 +81,7 @@ class FolderMaker {
  private:
   FileSystem& files_;
   const std::string base_;
-  std::mutex mutex_;
+  SlimMutex mutex_;
   std::unordered_set<std::string> made_;  // relative paths known to be plain folders
 };
 

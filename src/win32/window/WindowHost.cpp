@@ -124,6 +124,7 @@ void WindowHost::ElementChanged(std::size_t index, ElementChange change) {
 void WindowHost::Create(FormView& form) {
   RegisterWindowClass(resources_, WindowProc);
   form_ = &form;
+  SetRectEmpty(&markedSincePaint_);
   // First at the system's dpi; once the window exists, its monitor's (which may differ).
   UseDpi(SystemDpi());
   Size size = ScaleSize(form.ClientSize(), dpi_);
@@ -189,8 +190,19 @@ void WindowHost::ApplyMask() {
 
 void WindowHost::Invalidate(const Rect& area) {
   if (!window_ || area.Empty()) return;
+  // The extraction marks the file-name line at every file, thousands of times between two paints,
+  // and each mark is a request to the Wine server, which the extraction's own threads are waiting
+  // for: what lies inside what was marked since the last paint is marked already. Otherwise the box
+  // around both is marked, so that this stays one rectangle; painting a little more paints nothing
+  // different.
   const RECT rect = ToRECT(ScaleRect(area, dpi_));
-  InvalidateRect(window_, &rect, FALSE);
+  RECT marked = rect;
+  if (!IsRectEmpty(&markedSincePaint_)) {
+    UnionRect(&marked, &markedSincePaint_, &rect);
+    if (EqualRect(&marked, &markedSincePaint_)) return;
+  }
+  InvalidateRect(window_, &marked, FALSE);
+  markedSincePaint_ = marked;
 }
 
 void WindowHost::RepaintNow(const Rect& area) {
@@ -198,6 +210,7 @@ void WindowHost::RepaintNow(const Rect& area) {
   // WM_PAINT is sent straight to the window procedure: no queued input runs meanwhile.
   const RECT rect = ToRECT(ScaleRect(area, dpi_));
   RedrawWindow(window_, &rect, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  SetRectEmpty(&markedSincePaint_);  // all that was marked is painted now
 }
 
 void WindowHost::Close() {
@@ -249,6 +262,7 @@ LRESULT WindowHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;  // the paint covers every pixel
     case WM_PAINT: {
       gdi::PaintDc paint(window_);
+      SetRectEmpty(&markedSincePaint_);  // the paint takes in everything marked
       if (form_) painter_.Paint(paint.Get(), paint.Area(), *form_);
       return 0;
     }

@@ -69,6 +69,7 @@ class WindowHost final : public FormHost {
   FormPainter painter_;
   FormView* form_ = nullptr;
   HWND window_ = nullptr;
+  RECT markedSincePaint_ = {0, 0, 0, 0};  // marked for painting since the last paint, in pixels
   int dpi_ = kDesignDpi;
   // The element a left press went to; a release over the same one is a click.
   std::size_t pressed_ = FormView::kNone;
