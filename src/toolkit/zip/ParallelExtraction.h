@@ -61,8 +61,9 @@ class ParallelExtraction {
   Report Next(std::size_t index, const std::function<void()>& idle);
 
   // Short enough that the caller answers a screen reader's calls at once (a reading of the window's
-  // tree is tens of calls, one after the other); each is a wake of the waiting thread and a look at
-  // its queue, a few microseconds.
+  // tree is tens of calls, one after the other, and each may wait this long while the caller waits
+  // for the workers); each is a wake of the waiting thread, which costs no request to a server, and
+  // a look at its queue, which the caller makes at most every half millisecond.
   static constexpr std::chrono::milliseconds kIdle{1};
 
  private:
