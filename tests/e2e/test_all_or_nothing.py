@@ -6,13 +6,11 @@ intact."""
 
 import os
 import signal
-import subprocess
 
-import harness
 from game import INSTALL_BUTTON, UNINSTALL_BUTTON, reg_values
 from harness import GAME_KEY
 from test_failures import file_contents
-from test_replace import HELD_FILE, IN_USE, ReplaceTestCase
+from test_replace import IN_USE, ReplaceTestCase
 from test_uninstall import UNINSTALLED
 
 READ_ONLY_FILE = r"datos\niveles\extra\nivel9.txt"
@@ -65,13 +63,7 @@ class HeldAfterTheClickTest(ReplaceTestCase):
         os.kill(installer.proc.pid, signal.SIGSTOP)
         try:
             installer.click(*UNINSTALL_BUTTON)
-            marker = prefix.path / "drive_c" / "held.marker"
-            marker.unlink(missing_ok=True)
-            holder = subprocess.Popen([harness.WINE, str(harness.BIN / "e2e_hold_file.exe"),
-                                       f"{layout.install}\\{HELD_FILE}", r"C:\held.marker", "600"],
-                                      env=prefix.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            self.addCleanup(lambda: holder.poll() is None and holder.kill())
-            harness.wait_until(marker.exists, 30, "the other program to hold the game file")
+            holder = self.hold(prefix, layout)
         finally:
             os.kill(installer.proc.pid, signal.SIGCONT)
 

@@ -51,6 +51,17 @@ class ReplaceTestCase(FailureTestCase):
         prefix.reg_add(GAME_KEY, "Installed", "REG_DWORD", "0")
         return prefix, layout
 
+    def hold(self, prefix, layout):
+        """Another program of the user holds a file of the game open, sharing nothing; gives it."""
+        marker = prefix.path / "drive_c" / "held.marker"
+        marker.unlink(missing_ok=True)
+        holder = subprocess.Popen([harness.WINE, str(harness.BIN / "e2e_hold_file.exe"),
+                                   f"{layout.install}\\{HELD_FILE}", r"C:\held.marker", "600"],
+                                  env=prefix.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: holder.poll() is None and holder.kill())
+        harness.wait_until(marker.exists, 30, "the other program to hold the game file")
+        return holder
+
     def assert_as_before(self, prefix, layout, before, record_before, what):
         prefix.stop()
         self.assertEqual(file_contents(layout.unix(layout.install)), before, f"{what}: the earlier installation")
@@ -100,17 +111,6 @@ class KilledReinstallTest(ReplaceTestCase):
 
 
 class InUseTest(ReplaceTestCase):
-    def hold(self, prefix, layout):
-        """Another program of the user holds a file of the game open, sharing nothing; gives it."""
-        marker = prefix.path / "drive_c" / "held.marker"
-        marker.unlink(missing_ok=True)
-        holder = subprocess.Popen([harness.WINE, str(harness.BIN / "e2e_hold_file.exe"),
-                                   f"{layout.install}\\{HELD_FILE}", r"C:\held.marker", "600"],
-                                  env=prefix.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: holder.poll() is None and holder.kill())
-        harness.wait_until(marker.exists, 30, "the other program to hold the game file")
-        return holder
-
     def release(self, holder, marker_prefix):
         holder.kill()
         holder.wait(10)
