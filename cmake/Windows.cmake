@@ -81,27 +81,27 @@ set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 set(QF_WINE_TEST_SOURCES
   tests/wine/Application_test.cpp
-  tests/wine/Environment_test.cpp
-  tests/wine/FileLog_test.cpp
-  tests/wine/Files_test.cpp
-  tests/wine/Folders_test.cpp
-  tests/wine/LongPaths_test.cpp
-  tests/wine/FormPainter_test.cpp
-  tests/wine/FreeSpace_test.cpp
-  tests/wine/MessageDialog_test.cpp
-  tests/wine/PackedPicture_test.cpp
-  tests/wine/Paths_test.cpp
-  tests/wine/Placeholder_test.cpp
-  tests/wine/Shortcuts_test.cpp
-  tests/wine/SingleInstance_test.cpp
-  tests/wine/UserFolders_test.cpp
-  tests/wine/HeldFolder_test.cpp
-  tests/wine/Win32Clock_test.cpp
-  tests/wine/RegistryContract_test.cpp
-  tests/wine/Sha256_test.cpp
-  tests/wine/Win32Registry_test.cpp
-  tests/wine/Win32TaskbarProgress_test.cpp
-  tests/wine/Window_test.cpp
+  tests/wine/files/Files_test.cpp
+  tests/wine/files/Folders_test.cpp
+  tests/wine/files/FreeSpace_test.cpp
+  tests/wine/files/LongPaths_test.cpp
+  tests/wine/files/Paths_test.cpp
+  tests/wine/guard/HeldFolder_test.cpp
+  tests/wine/guard/SingleInstance_test.cpp
+  tests/wine/guard/UserFolders_test.cpp
+  tests/wine/shell/Shortcuts_test.cpp
+  tests/wine/shell/Win32TaskbarProgress_test.cpp
+  tests/wine/stores/Environment_test.cpp
+  tests/wine/stores/FileLog_test.cpp
+  tests/wine/stores/RegistryContract_test.cpp
+  tests/wine/stores/Sha256_test.cpp
+  tests/wine/stores/Win32Clock_test.cpp
+  tests/wine/stores/Win32Registry_test.cpp
+  tests/wine/window/FormPainter_test.cpp
+  tests/wine/window/MessageDialog_test.cpp
+  tests/wine/window/PackedPicture_test.cpp
+  tests/wine/window/Placeholder_test.cpp
+  tests/wine/window/Window_test.cpp
   tests/unit/platform/SlimSync_test.cpp)
 # The fakes are portable; adapter tests use them where the real part is not under test (the UI).
 set(QF_WINE_FAKE_SOURCES

@@ -14,7 +14,7 @@
 #include "ConsoleUi.h"
 #include "toolkit/TZipMaster.h"
 #include "win32/Utf.h"
-#include "win32/Win32FileSystem.h"
+#include "win32/files/Win32FileSystem.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "Seconds.h"
-#include "win32/CngHashApi.h"
+#include "win32/stores/CngHashApi.h"
 
 namespace {
 
@@ -37,7 +37,8 @@ double ThreadSeconds() {
   FILETIME created, exited, kernel, user;
   GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
   const auto seconds = [](const FILETIME& t) {
-    return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+    return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) /
+           1e7;
   };
   return seconds(kernel) + seconds(user);
 }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/Log.h"
-#include "win32/ComInitialization.h"
+#include "win32/shell/ComInitialization.h"
 
 namespace qf {
 

@@ -3,7 +3,7 @@
 
 #include "app/Application.h"
 #include "app/BuiltInPin.h"
-#include "win32/DllSearch.h"
+#include "win32/guard/DllSearch.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // Before any window, COM or shell call: those load DLLs by name.

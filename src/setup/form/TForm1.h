@@ -24,6 +24,9 @@
 //   setup/record/   InstallationRecord.h (every read and write of the record), UninstallEntry.h (the
 //                   installer's copy and its Settings › Apps entry), SystemFolders.h (the system's folders)
 //   setup/routines/ the plain routines and the folder walk;  setup/texts/ what the user and the log read
+// The ports' Win32 side (src/win32/): files/ the file system, guard/ what keeps another program of
+// the user from steering the elevated run, stores/ the registry, environment, clock, random source,
+// hash and log file, shell/ the shortcuts and the taskbar, window/ the window itself.
 
 #include <cstdint>
 #include <memory>
