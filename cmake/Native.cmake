@@ -75,6 +75,11 @@ add_test(NAME ownership
                  --src ${PROJECT_SOURCE_DIR}/src --owners win32/ScopedHandle.h win32/Gdi.h win32/ComPtr.h)
 set_tests_properties(ownership PROPERTIES LABELS unit)
 
+# The docs' commands, options, paths and links still exist (README.md and docs/*.md).
+add_test(NAME docs
+         COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/check_docs.py --root ${PROJECT_SOURCE_DIR})
+set_tests_properties(docs PROPERTIES LABELS unit)
+
 # The C++ of src/ and tests/ is as .clang-format lays it out.
 find_program(QF_CLANG_FORMAT NAMES clang-format-14 clang-format REQUIRED)
 add_test(NAME format
