@@ -168,10 +168,12 @@ native_layers=(unit asan fuzz bench repro)
   renice -n 10 -p "$BASHPID" >/dev/null
   ionice -c 2 -n 7 -p "$BASHPID" 2>/dev/null
   export QF_QUIET_LANE=1
-  if build native; then
+  # The unit layer's tests of the maker's tools make distributions of the i686 build: it comes first.
+  build native
+  build win32
+  if built native; then
     wants unit && run_ctest unit 15m native
   fi
-  build win32
   if wants asan && build asan; then
     run_ctest asan 20m asan
   fi
