@@ -49,6 +49,6 @@ commit="$(git -C "$QF_ROOT" rev-parse --short HEAD 2>/dev/null || echo "this che
 if cmp -s "$unsigned" "$work/rebuilt/quillfen-setup.exe"; then
   echo "MATCH: $download/quillfen-setup.exe, signature removed, is what commit $commit builds for its quillfen.zip (installer SHA-256 $sum, quillfen.zip SHA-256 $zip_sum)"
 else
-  echo "NO MATCH: $download/quillfen-setup.exe, signature removed (SHA-256 $sum), is not what commit $commit builds for its quillfen.zip (SHA-256 $(sha256sum "$work/rebuilt/quillfen-setup.exe" | cut -d' ' -f1); quillfen.zip SHA-256 $zip_sum)"
+  echo "NO MATCH: $download/quillfen-setup.exe, signature removed (SHA-256 $sum), is not what commit $commit builds for its quillfen.zip (the rebuilt installer SHA-256 $(sha256sum "$work/rebuilt/quillfen-setup.exe" | cut -d' ' -f1), quillfen.zip SHA-256 $zip_sum)"
   exit 1
 fi

@@ -285,6 +285,7 @@ if [[ -n "$archive" ]]; then
   epoch="none (the archive was bound as it is)"
 else
   epoch="${time_args[1]:-none (each entry has the time of its file)}"
+  [[ "${time_args[0]:-}" != --time ]] || epoch="$epoch (the commit's time, which every entry has)"
 fi
 (cd "$out" && sha256sum quillfen-setup.exe quillfen.zip) >"$work/shipped.sha256"
 cp "$work/shipped.sha256" "$keep/shipped.sha256"

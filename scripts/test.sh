@@ -2,8 +2,8 @@
 # Runs every test: installs the packages, builds the presets (the i686 build must compile and
 # link), then runs each layer and prints a per-layer table (counts and time) and one line
 # "N passed, N failed".
-#   unit   native GoogleTest over the portable logic, the layer check and the install script's test
-#          (ctest --preset native)
+#   unit   native GoogleTest over the portable logic, the layer check, the install script's test and
+#          the maker's tools' tests, which make distributions of the i686 build (ctest --preset native)
 #   asan   the same unit tests built with ASan + UBSan (ctest --preset asan)
 #   wine   the Win32 adapters against Wine's real registry, files and shell (ctest --preset win64)
 #   fuzz   the fuzz targets' smoke run (scripts/fuzz.sh, when present)

@@ -229,7 +229,7 @@ class WholeDistributions(unittest.TestCase):
             for line in ("SOURCE_DATE_EPOCH: %d" % EPOCH, "SHA-256 of quillfen.zip: " + zip_sum,
                          "SHA-256 of the installer before signing, to publish: " + installer_sum):
                 self.assertIn(line, told)
-                self.assertIn(line.split(", to publish")[0].split(": ")[-1], (kept / "release.txt").read_text())
+                self.assertIn(line.rsplit(" ", 1)[-1], (kept / "release.txt").read_text())
             self.assertEqual((one / "quillfen-setup.exe").read_bytes(),
                              (kept / "quillfen-setup-unsigned.exe").read_bytes())  # unsigned here
 

@@ -160,6 +160,13 @@ class SameBytes(unittest.TestCase):
                 self.assertEqual({i.date_time for i in z.infolist()}, {(2026, 12, 17, 13, 5, 24)})
                 self.assertEqual({i.extra for i in z.infolist()}, {b""})  # no owner, no extended times
                 z.testzip()
+            # A clamp (SOURCE_DATE_EPOCH) is the latest time: later files get it, earlier ones keep theirs.
+            clamped = scratch / "uno" / "clamped.zip"
+            self.assertEqual(pack(scratch / "uno" / "juego", clamped, "--clamp", "1797512725").returncode, 0)
+            with zipfile.ZipFile(clamped) as z:
+                times = {i.filename: i.date_time for i in z.infolist()}
+            self.assertEqual(times["quillfen.exe"], (2026, 12, 17, 13, 5, 24))  # 1800000000 is later
+            self.assertEqual(times["léame.txt"], (2020, 9, 13, 12, 26, 40))  # 1600000000 is earlier
 
 
 @unittest.skipUnless(READ_BACK, "QF_READ_BACK names no read_back tool")
