@@ -107,9 +107,6 @@ elif [[ -n "$archive" ]]; then
   [[ -f "$archive" ]] || refuse "the archive $archive is not a file"
   archive="$(realpath "$archive")"
 fi
-[[ -e "$bin" ]] || refuse "the build folder $bin does not exist: run scripts/build.sh first"
-[[ -d "$bin" ]] || refuse "the build folder $bin is not a folder"
-bin="$(realpath "$bin")"
 
 # within PATH FOLDER: PATH is FOLDER or lies inside it.
 within() { [[ "$1" == "$2" || "$1" == "$2"/* ]]; }
@@ -168,6 +165,9 @@ fi
 if [[ -n "$game" ]]; then
   "${pack[@]}" --check "$game" || qf_die "the game folder $game cannot ship as it is (the faults above)"
 fi
+[[ -e "$bin" ]] || refuse "the build folder $bin does not exist: run scripts/build.sh first"
+[[ -d "$bin" ]] || refuse "the build folder $bin is not a folder"
+bin="$(realpath "$bin")"
 need=(quillfen-setup.exe)
 [[ -n "$game$archive" ]] || need+=(quillfen.exe)
 for f in "${need[@]}"; do

@@ -66,7 +66,7 @@ check "make-dist signs the game's installer with the certificate named by QF_SIG
   --game "$game" --build "$bin" --out "$work/signed"
 # Published with the release: the installer that ships, before signing, kept beside the distribution.
 published="$(sha256sum "$work/signed.not-shipped/quillfen-setup-unsigned.exe" | cut -d' ' -f1)"
-check "make-dist prints that SHA-256 and keeps it in release.txt" \
+check "make-dist keeps that SHA-256 in release.txt" \
   grep -q "before signing.*: $published" "$work/signed.not-shipped/release.txt"
 check "the signed installer verifies against that certificate" \
   osslsigncode verify -in "$work/signed/quillfen-setup.exe" -CAfile "$work/firma.pem"

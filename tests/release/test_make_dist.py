@@ -7,7 +7,7 @@ debug file kept beside the distribution is the one its installer names.
 The tests that make whole distributions need the i686 build (build/win32, or QF_WIN32_BUILD);
 scripts/test.sh builds it before this layer.
 
-    python3 -m unittest discover -s tests/tools
+    python3 -m unittest discover -s tests/release
 """
 import os
 import shutil
@@ -27,7 +27,7 @@ SIGN_CHECK = ROOT / "scripts" / "sign-check.sh"
 WIN32 = Path(os.environ.get("QF_WIN32_BUILD", ROOT / "build" / "win32"))
 HAVE_WIN32 = (WIN32 / "quillfen-setup.exe").is_file() and (WIN32 / "CMakeCache.txt").is_file()
 sys.path.insert(0, str(ROOT / "tools"))
-sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(ROOT / "tests" / "tools"))
 import debuglink  # noqa: E402
 from test_pack_game import PE32, make_tree  # noqa: E402
 
