@@ -113,7 +113,8 @@ if(NOT QF_SANITIZE)
   set_tests_properties(pack_game PROPERTIES LABELS unit ENVIRONMENT "QF_READ_BACK=$<TARGET_FILE:read_back>")
   add_test(NAME make_dist
            COMMAND Python3::Interpreter -m unittest discover -s ${PROJECT_SOURCE_DIR}/tests/release -v)
-  set_tests_properties(make_dist PROPERTIES LABELS unit ENVIRONMENT "QF_READ_BACK=$<TARGET_FILE:read_back>")
+  # It binds and signs several distributions of the i686 build: on a busy machine, minutes.
+  set_tests_properties(make_dist PROPERTIES LABELS unit TIMEOUT 1200 ENVIRONMENT "QF_READ_BACK=$<TARGET_FILE:read_back>")
 endif()
 
 if(QF_FUZZ)

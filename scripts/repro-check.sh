@@ -7,8 +7,8 @@
 # and of the plain installer and its debug file; build/win32's plain installer, when it is there,
 # is the same as theirs. Before signing, that is: a signature is made at a moment and differs each
 # time. Then a game folder (the demo's files and program, as a maker's folder) is copied twice
-# without its files' times (cp -r), a day apart, and each copy made into a distribution by one of
-# the checkouts with --game and SOURCE_DATE_EPOCH set: the same quillfen.zip and installer again.
+# without its files' times (cp -r), a day apart, and each copy made into a distribution (by the
+# first checkout) with --game and SOURCE_DATE_EPOCH set: the same quillfen.zip and installer again.
 # Each checkout is the commit with the working tree's changes laid over it, so that what is being
 # changed is checked too.
 # Prints one line per comparison, the SHA-256 of the two files, and "N passed, N failed"; exits 1
@@ -100,8 +100,8 @@ if ((built)); then
   for i in "${!copies[@]}"; do
     cp -r "$game" "$work/game-copy$i"
     find "$work/game-copy$i" -exec touch -h -d "@${when[i]}" {} +
-    SOURCE_DATE_EPOCH="$epoch" "${copies[i]}/scripts/make-dist.sh" --game "$work/game-copy$i" \
-      --build "${copies[i]}/build/win32" --out "$work/game-dist$i" >"$work/game-dist$i.log" 2>&1 ||
+    SOURCE_DATE_EPOCH="$epoch" "${copies[0]}/scripts/make-dist.sh" --game "$work/game-copy$i" \
+      --build "$one/win32" --out "$work/game-dist$i" >"$work/game-dist$i.log" 2>&1 ||
       { tail -20 "$work/game-dist$i.log" >&2; qf_log "the distribution of game copy $i failed"; }
   done
   same "quillfen.zip from two copies of a game folder without their times, with SOURCE_DATE_EPOCH, is the same" \

@@ -91,8 +91,9 @@ cp "$work/signed/quillfen.zip" "$work/other/" && cp "$bin/quillfen-setup.exe" "$
 check "check-release.sh tells a download with another installer apart" \
   bash -c '"$0" --build "$1" "$2" >"$3"; (($? == 1)) && grep -q "^NO MATCH: " "$3"' \
   "$QF_ROOT/scripts/check-release.sh" "$bin" "$work/other" "$work/verdict.txt"
-check "a wrong password signs nothing" \
-  fails env QF_SIGN_PKCS12="$work/firma.p12" QF_SIGN_PASSWORD="no-es-esta" "$QF_ROOT/scripts/make-dist.sh" "$bin" "$work/wrong"
+check "a wrong password signs nothing, and leaves no distribution" \
+  bash -c '! QF_SIGN_PKCS12="$0" QF_SIGN_PASSWORD="no-es-esta" "$1" "$2" "$3" && [[ ! -e "$3" ]]' \
+  "$work/firma.p12" "$QF_ROOT/scripts/make-dist.sh" "$bin" "$work/wrong"
 check "without a certificate the installer is left unsigned" \
   bash -c '"$0" "$1" "$2" && ! osslsigncode verify -in "$2/quillfen-setup.exe" -CAfile "$3"' \
   "$QF_ROOT/scripts/make-dist.sh" "$bin" "$work/unsigned" "$work/firma.pem"
