@@ -247,7 +247,7 @@ else
 fi
 
 # The i686 build's layers, once the other lane has built it. Signing and the i686 distribution
-# both rebuild build/win32's bound installer, so they take turns here.
+# both bind in build/win32's workbench (binding/, one run at a time), so they take turns here.
 if { wants sign || wants wine32; } && await_build win32; then
   if wants sign && [[ -f scripts/sign-check.sh ]]; then
     run_layer sign 10m bash scripts/sign-check.sh
