@@ -96,7 +96,7 @@ if ((built)); then
   game="$work/game"
   mkdir -p "$game/datos/partidas"
   cp -r "$QF_ROOT/demo/files/." "$game/" && cp "$one/win32/quillfen.exe" "$game/"
-  epoch="$(git log -1 --format=%ct)"
+  epoch="$(git log -1 --format=%ct "$commit")"
   for i in "${!copies[@]}"; do
     cp -r "$game" "$work/game-copy$i"
     find "$work/game-copy$i" -exec touch -h -d "@${when[i]}" {} +
