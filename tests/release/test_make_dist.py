@@ -23,7 +23,6 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
 MAKE_DIST = ROOT / "scripts" / "make-dist.sh"
-SIGN_CHECK = ROOT / "scripts" / "sign-check.sh"
 WIN32 = Path(os.environ.get("QF_WIN32_BUILD", ROOT / "build" / "win32"))
 HAVE_WIN32 = (WIN32 / "quillfen-setup.exe").is_file() and (WIN32 / "CMakeCache.txt").is_file()
 sys.path.insert(0, str(ROOT / "tools"))
@@ -258,13 +257,25 @@ class WholeDistributions(unittest.TestCase):
 
     @unittest.skipUnless(shutil.which("osslsigncode") and shutil.which("openssl"), "osslsigncode and openssl")
     def test_sign_check_leaves_the_makers_release_as_it_was(self):
-        places = [WIN32 / "bound", ROOT / "build" / "dist", ROOT / "build" / "dist.not-shipped"]
-        before = [snapshot(p) for p in places]
-        result = subprocess.run(["bash", str(SIGN_CHECK), str(WIN32)], capture_output=True, text=True,
-                                env=dict(os.environ, QF_JOBS="2"))
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        self.assertIn(" 0 failed", result.stdout)
-        self.assertEqual([snapshot(p) for p in places], before)
+        # The scripts run from a tree of their own (links to this one's scripts, tools and demo), so
+        # that its build/dist/ is a maker's release made here, which no other test run changes.
+        with tempfile.TemporaryDirectory() as scratch:
+            root = Path(scratch) / "arbol"
+            for top in ("scripts", "tools", "demo"):
+                (root / top).parent.mkdir(parents=True, exist_ok=True)
+                (root / top).symlink_to(ROOT / top)
+            env = {"SOURCE_DATE_EPOCH": str(EPOCH)}  # no git here: the demo's time
+            make_tree(root / "juego", GAME)
+            made = make_dist("--game", root / "juego", "--out", root / "build" / "dist", "--build", WIN32, env=env)
+            self.assertEqual(made.returncode, 0, made.stderr)
+            places = [WIN32 / "bound", root / "build" / "dist", root / "build" / "dist.not-shipped"]
+            before = [snapshot(p) for p in places]
+            result = subprocess.run(["bash", str(root / "scripts" / "sign-check.sh"), str(WIN32)],
+                                    capture_output=True, text=True, env=dict(os.environ, QF_JOBS="2", **env))
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            self.assertIn(" 0 failed", result.stdout)
+            self.assertIn("ok   the maker's release", result.stdout)
+            self.assertEqual([snapshot(p) for p in places], before)
 
 
 if __name__ == "__main__":
