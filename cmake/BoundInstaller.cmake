@@ -1,13 +1,15 @@
 # quillfen-setup-bound: the distribution's installer, bound to the one archive it installs.
 # scripts/make-dist.sh writes the SHA-256 of the quillfen.zip it assembles into
-# QF_ARCHIVE_PIN_FILE, builds this target and ships (and signs) bound/quillfen-setup.exe. It is
-# the plain installer's twin: the same sources but for the pin it links, and every build setting
-# of quillfen-setup copied from it (so this file is included after quillfen-setup is complete).
-# Not part of the default build: without a pin file there is nothing to bind to.
+# binding/quillfen.zip.sha256, builds this target and copies binding/quillfen-setup.exe and its
+# debug file out into the distribution it makes (and signs). binding/ is only a workbench, shared
+# by every distribution made from this build, one at a time (binding.lock): nothing ships from it.
+# The target is the plain installer's twin: the same sources but for the pin it links, and every
+# build setting of quillfen-setup copied from it (so this file is included after quillfen-setup is
+# complete). Not part of the default build: without a pin file there is nothing to bind to.
 
-set(QF_ARCHIVE_PIN_FILE ${CMAKE_BINARY_DIR}/bound/quillfen.zip.sha256
-    CACHE FILEPATH "The SHA-256 of the archive the bound installer installs, as sha256sum prints it")
-set(QF_BOUND_DIR ${CMAKE_BINARY_DIR}/bound)
+# Plain variables, not cached: a build folder configured before keeps no older place for them.
+set(QF_BOUND_DIR ${CMAKE_BINARY_DIR}/binding)
+set(QF_ARCHIVE_PIN_FILE ${QF_BOUND_DIR}/quillfen.zip.sha256)
 set(pin_source ${QF_BOUND_DIR}/BuiltInPin.cpp)
 add_custom_command(OUTPUT ${pin_source}
                    COMMAND ${CMAKE_COMMAND} -DPIN=${QF_ARCHIVE_PIN_FILE} -DOUTPUT=${pin_source}

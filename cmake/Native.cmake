@@ -104,11 +104,17 @@ target_include_directories(read_back PRIVATE ${PROJECT_SOURCE_DIR}/bench)
 target_link_libraries(read_back PRIVATE qf_toolkit qf_posix)
 
 # The packer's checks and bytes, and a game with an entry over 4 GiB read back by read_back (a
-# sparse file: it takes no room). Once, in the plain build: the sanitizers add nothing to Python.
+# sparse file: it takes no room); the maker's release (make-dist.sh, check-release.sh and
+# sign-check.sh making distributions of build/win32, when it is built). Once, in the plain build:
+# the sanitizers add nothing to Python.
 if(NOT QF_SANITIZE)
   add_test(NAME pack_game
            COMMAND Python3::Interpreter -m unittest discover -s ${PROJECT_SOURCE_DIR}/tests/tools -v)
   set_tests_properties(pack_game PROPERTIES LABELS unit ENVIRONMENT "QF_READ_BACK=$<TARGET_FILE:read_back>")
+  add_test(NAME make_dist
+           COMMAND Python3::Interpreter -m unittest discover -s ${PROJECT_SOURCE_DIR}/tests/release -v)
+  # It binds and signs several distributions of the i686 build: on a busy machine, minutes.
+  set_tests_properties(make_dist PROPERTIES LABELS unit TIMEOUT 1200 ENVIRONMENT "QF_READ_BACK=$<TARGET_FILE:read_back>")
 endif()
 
 if(QF_FUZZ)

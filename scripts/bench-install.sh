@@ -88,19 +88,23 @@ fi
 # The installer as make-dist.sh ships it: bound to the archive, so every install hashes the whole
 # archive before it replaces anything (the log's figure for that is printed at the end).
 # bound_dist BUILD DIST: DIST holds BUILD's installer bound to the game's archive, beside the archive.
+# The build's binding workbench is make-dist.sh's too: one run at a time binds it (binding.lock).
 bound_dist() {
   local bin=$1 out=$2
-  mkdir -p "$bin/bound"
-  sha256sum "$game/quillfen.zip" | cut -d' ' -f1 >"$bin/bound/quillfen.zip.sha256.new"
-  if cmp -s "$bin/bound/quillfen.zip.sha256.new" "$bin/bound/quillfen.zip.sha256"; then
-    rm -f "$bin/bound/quillfen.zip.sha256.new"
-  else
-    mv "$bin/bound/quillfen.zip.sha256.new" "$bin/bound/quillfen.zip.sha256"
-  fi
-  cmake --build "$bin" -j2 --target quillfen-setup-bound >/dev/null
-  rm -rf "$out"
-  mkdir -p "$out"
-  cp "$bin/bound/quillfen-setup.exe" "$out/"
+  mkdir -p "$bin/binding"
+  (
+    flock 8
+    sha256sum "$game/quillfen.zip" | cut -d' ' -f1 >"$bin/binding/quillfen.zip.sha256.new"
+    if cmp -s "$bin/binding/quillfen.zip.sha256.new" "$bin/binding/quillfen.zip.sha256"; then
+      rm -f "$bin/binding/quillfen.zip.sha256.new"
+    else
+      mv "$bin/binding/quillfen.zip.sha256.new" "$bin/binding/quillfen.zip.sha256"
+    fi
+    cmake --build "$bin" -j2 --target quillfen-setup-bound >/dev/null
+    rm -rf "$out"
+    mkdir -p "$out"
+    cp "$bin/binding/quillfen-setup.exe" "$out/"
+  ) 8>"$bin/binding.lock" || return 1
   ln -s "$game/quillfen.zip" "$out/quillfen.zip"
 }
 dist=$build/dist

@@ -3,9 +3,12 @@
 # times (their files' times a day apart) and at paths of different lengths, each build the whole
 # distribution in clean folders (the i686 preset, the build that ships, and scripts/make-dist.sh
 # with the demo game), and give the very same bytes of quillfen.zip and of the installer that ships
-# (build/win32/bound/quillfen-setup.exe, bound to that archive), and of the plain installer and its
-# debug file; build/win32's plain installer, when it is there, is the same as theirs. Before
-# signing, that is: a signature is made at a moment and differs each time.
+# (build/dist.not-shipped/quillfen-setup-unsigned.exe, bound to that archive, and its debug file),
+# and of the plain installer and its debug file; build/win32's plain installer, when it is there,
+# is the same as theirs. Before signing, that is: a signature is made at a moment and differs each
+# time. Then a game folder (the demo's files and program, as a maker's folder) is copied twice
+# without its files' times (cp -r), a day apart, and each copy made into a distribution (by the
+# first checkout) with --game and SOURCE_DATE_EPOCH set: the same quillfen.zip and installer again.
 # Each checkout is the commit with the working tree's changes laid over it, so that what is being
 # changed is checked too.
 # Prints one line per comparison, the SHA-256 of the two files, and "N passed, N failed"; exits 1
@@ -69,9 +72,11 @@ if ((built)); then
   one="${copies[0]}/build" two="${copies[1]}/build"
   same "quillfen.zip from two checkouts is the same" "$one/dist/quillfen.zip" "$two/dist/quillfen.zip"
   same "the shipped (bound) quillfen-setup.exe from two checkouts is the same" \
-    "$one/win32/bound/quillfen-setup.exe" "$two/win32/bound/quillfen-setup.exe"
+    "$one/dist.not-shipped/quillfen-setup-unsigned.exe" "$two/dist.not-shipped/quillfen-setup-unsigned.exe"
   same "the distribution's quillfen-setup.exe is the bound one" \
-    "$one/dist/quillfen-setup.exe" "$one/win32/bound/quillfen-setup.exe"
+    "$one/dist/quillfen-setup.exe" "$one/dist.not-shipped/quillfen-setup-unsigned.exe"
+  same "the kept debug file of the bound installer from two checkouts is the same" \
+    "$one/dist.not-shipped/quillfen-setup.debug" "$two/dist.not-shipped/quillfen-setup.debug"
   same "the plain quillfen-setup.exe from two checkouts is the same" \
     "$one/win32/quillfen-setup.exe" "$two/win32/quillfen-setup.exe"
   same "quillfen-setup.debug from two checkouts is the same" \
@@ -82,8 +87,29 @@ if ((built)); then
   fi
   for i in "${!copies[@]}"; do
     echo "     checkout $((i + 1)) (${copies[i]}):"
-    (cd "${copies[i]}/build" && sha256sum dist/quillfen.zip win32/bound/quillfen-setup.exe | sed 's/^/       /')
+    (cd "${copies[i]}/build" && sha256sum dist/quillfen.zip dist.not-shipped/quillfen-setup-unsigned.exe |
+      sed 's/^/       /')
   done
+
+  # A maker's game folder, copied without its times at two moments a day apart; each copy packed
+  # with the release's SOURCE_DATE_EPOCH (the commit's time), which every later file time gives way to.
+  game="$work/game"
+  mkdir -p "$game/datos/partidas"
+  cp -r "$QF_ROOT/demo/files/." "$game/" && cp "$one/win32/quillfen.exe" "$game/"
+  epoch="$(git log -1 --format=%ct "$commit")"
+  for i in "${!copies[@]}"; do
+    cp -r "$game" "$work/game-copy$i"
+    find "$work/game-copy$i" -exec touch -h -d "@${when[i]}" {} +
+    SOURCE_DATE_EPOCH="$epoch" "${copies[0]}/scripts/make-dist.sh" --game "$work/game-copy$i" \
+      --build "$one/win32" --out "$work/game-dist$i" >"$work/game-dist$i.log" 2>&1 ||
+      { tail -20 "$work/game-dist$i.log" >&2; qf_log "the distribution of game copy $i failed"; }
+  done
+  same "quillfen.zip from two copies of a game folder without their times, with SOURCE_DATE_EPOCH, is the same" \
+    "$work/game-dist0/quillfen.zip" "$work/game-dist1/quillfen.zip"
+  same "and so is the installer that ships" \
+    "$work/game-dist0/quillfen-setup.exe" "$work/game-dist1/quillfen-setup.exe"
+  echo "     SOURCE_DATE_EPOCH $epoch; the copies' distributions:"
+  (cd "$work" && sha256sum game-dist0/quillfen.zip game-dist0/quillfen-setup.exe | sed 's/^/       /')
 else
   failed=$((failed + 1))
 fi

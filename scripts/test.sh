@@ -2,8 +2,8 @@
 # Runs every test: installs the packages, builds the presets (the i686 build must compile and
 # link), then runs each layer and prints a per-layer table (counts and time) and one line
 # "N passed, N failed".
-#   unit   native GoogleTest over the portable logic, the layer check and the install script's test
-#          (ctest --preset native)
+#   unit   native GoogleTest over the portable logic, the layer check, the install script's test and
+#          the maker's tools' tests, which make distributions of the i686 build (ctest --preset native)
 #   asan   the same unit tests built with ASan + UBSan (ctest --preset asan)
 #   wine   the Win32 adapters against Wine's real registry, files and shell (ctest --preset win64)
 #   fuzz   the fuzz targets' smoke run (scripts/fuzz.sh, when present)
@@ -168,10 +168,12 @@ native_layers=(unit asan fuzz bench repro)
   renice -n 10 -p "$BASHPID" >/dev/null
   ionice -c 2 -n 7 -p "$BASHPID" 2>/dev/null
   export QF_QUIET_LANE=1
-  if build native; then
+  # The unit layer's tests of the maker's tools make distributions of the i686 build: it comes first.
+  build native
+  build win32
+  if built native; then
     wants unit && run_ctest unit 15m native
   fi
-  build win32
   if wants asan && build asan; then
     run_ctest asan 20m asan
   fi
@@ -245,7 +247,7 @@ else
 fi
 
 # The i686 build's layers, once the other lane has built it. Signing and the i686 distribution
-# both rebuild build/win32's bound installer, so they take turns here.
+# both bind in build/win32's workbench (binding/, one run at a time), so they take turns here.
 if { wants sign || wants wine32; } && await_build win32; then
   if wants sign && [[ -f scripts/sign-check.sh ]]; then
     run_layer sign 10m bash scripts/sign-check.sh

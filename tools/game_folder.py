@@ -72,7 +72,27 @@ def unpacked_length(relative: str) -> int:
     return len((UNPACKED_AT + relative.replace("/", "\\")).encode("utf-16-le", "surrogatepass")) // 2
 
 
-def walk(root: str) -> Walk:
+def program_fault(path: str):
+    """Why the game's program is not a 32-bit Windows program (PE32, i386), as the game is, or None."""
+    try:
+        with open(path, "rb") as f:
+            head = f.read(4096)
+    except OSError as error:
+        return "cannot be read: %s" % error.strerror
+    at = int.from_bytes(head[60:64], "little") if len(head) >= 64 else 0
+    if head[:2] != b"MZ" or head[at:at + 4] != b"PE\0\0" or len(head) < at + 26:
+        return "is not a Windows program (no PE header): the shortcuts would start something that does not run"
+    machine = int.from_bytes(head[at + 4:at + 6], "little")
+    magic = int.from_bytes(head[at + 24:at + 26], "little")
+    if machine != 0x14C or magic != 0x10B:
+        return ("is a Windows program for another processor (machine 0x%04X, %s), not a 32-bit one (PE32, i386) "
+                "as the game is" % (machine, "PE32+" if magic == 0x20B else "optional header 0x%04X" % magic))
+    return None
+
+
+def walk(root: str, pe32_program: bool = True) -> Walk:
+    """pe32_program: the game's program must be a 32-bit Windows program (the demo's stand-in is
+    the build's own, of either processor)."""
     result = Walk()
     seen = {}  # Windows' key of each path -> the first path with it
 
@@ -135,11 +155,14 @@ def walk(root: str) -> Walk:
                 result.bytes += info.st_size
 
     if not os.path.isdir(root):
-        fault(root, "is not a folder")
+        fault(root, "is not a folder" if os.path.lexists(root) else "does not exist")
         return result
     visit(root, "")
-    if not any("/" not in i.name and not i.folder and windows_key(i.name) == windows_key(PROGRAM)
-               for i in result.items):
+    programs = [i for i in result.items
+                if "/" not in i.name and not i.folder and windows_key(i.name) == windows_key(PROGRAM)]
+    if not programs:
         fault(PROGRAM, "is missing: the game's program, which the shortcuts start, must be at the top of "
               "the folder")
+    elif pe32_program and program_fault(programs[0].path):
+        fault(programs[0].name, program_fault(programs[0].path))
     return result

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Packs a game folder into quillfen.zip, the same bytes for the same files wherever it runs.
 
-    pack_game.py GAME ARCHIVE [--manifest FILE] [--time SECONDS] [--workers N] [--check]
+    pack_game.py GAME ARCHIVE [--manifest FILE] [--time SECONDS | --clamp SECONDS] [--workers N]
+                 [--any-program] [--check]
 
 The folder is checked first (tools/game_folder.py): every fault is printed with its file's name and
 the reason, and nothing is written (exit code 1). --check stops there.
@@ -10,7 +11,9 @@ What makes the bytes the same: entries in one fixed order (names sorted byte by 
 before what it holds, every folder an entry of its own so that empty ones are kept); no field that
 tells of the machine or the user (no owner, no permissions, no extended times: the made-by system
 is Windows NTFS, whose attributes here only mark folders); each entry's time is its file's modification time taken
-as UTC (or SECONDS for every entry, when given), so the time zone does not show. Deflate is zlib's
+as UTC, so the time zone does not show: --time SECONDS gives every entry that time instead, --clamp
+SECONDS gives it to every entry whose file is later (SOURCE_DATE_EPOCH, as reproducible builds use
+it: a copy made without its files' times has every file later, so every entry gets SECONDS). Deflate is zlib's
 at level 6, cut into pieces of one MiB that are compressed side by side, each primed with the 32 KiB
 before it: the stream is one per entry and the same whatever the number of workers. An entry that
 deflate does not shrink is stored. ZIP64 records are written where a size, an offset or the count
@@ -100,13 +103,19 @@ class Progress:
 
 
 class Writer:
-    def __init__(self, out, stamp):
+    def __init__(self, out, stamp, clamp):
         self.out = out
         self.stamp = stamp  # the one time for every entry, or None
+        self.clamp = clamp  # the latest time an entry may have, or None
         self.directory = []
 
+    def when(self, mtime):
+        if self.stamp is not None:
+            return self.stamp
+        return mtime if self.clamp is None else min(mtime, self.clamp)
+
     def local_header(self, name, method, crc, compressed, size, when, zip64):
-        time_, date = dos_time(self.stamp if self.stamp is not None else when)
+        time_, date = dos_time(self.when(when))
         flags = FLAG_UTF8 if not name.isascii() else 0
         raw = name.encode("utf-8")
         extra = struct.pack("<HHQQ", 1, 16, size, compressed) if zip64 else b""
@@ -120,7 +129,7 @@ class Writer:
     def finish(self):
         start = self.out.tell()
         for name, folder, method, crc, compressed, size, when, offset in self.directory:
-            time_, date = dos_time(self.stamp if self.stamp is not None else when)
+            time_, date = dos_time(self.when(when))
             flags = FLAG_UTF8 if not name.isascii() else 0
             raw = name.encode("utf-8")
             wide = [v for v in (size, compressed, offset) if v >= ZIP64_LIMIT]
@@ -139,7 +148,7 @@ class Writer:
                                    field32(size), field32(start), 0))
 
 
-def pack(walk, archive, stamp, workers, manifest):
+def pack(walk, archive, stamp, clamp, workers, manifest):
     progress = Progress(walk.files, walk.bytes)
     lines = []
     # Every piece of every file, in archive order; at most a few per worker are in flight.
@@ -160,7 +169,7 @@ def pack(walk, archive, stamp, workers, manifest):
             queue.append(pool.submit(compress_piece, job[0].path, job[1], job[2], job[3]))
 
     with open(archive, "wb") as out:
-        writer = Writer(out, stamp)
+        writer = Writer(out, stamp, clamp)
         top_up()
         for item in walk.items:
             offset = out.tell()
@@ -246,11 +255,15 @@ def main():
     parser.add_argument("game")
     parser.add_argument("archive", nargs="?")
     parser.add_argument("--manifest")
-    parser.add_argument("--time", type=int, help="the time of every entry, in seconds since 1970")
+    times = parser.add_mutually_exclusive_group()
+    times.add_argument("--time", type=int, help="the time of every entry, in seconds since 1970")
+    times.add_argument("--clamp", type=int, help="the latest time of an entry, in seconds since 1970")
+    parser.add_argument("--any-program", action="store_true",
+                        help="quillfen.exe may be a Windows program of any processor (the build's own stand-in)")
     parser.add_argument("--workers", type=int, default=os.cpu_count() or 1)
     parser.add_argument("--check", action="store_true", help="check the folder only")
     args = parser.parse_args()
-    walk = game_folder.walk(args.game)
+    walk = game_folder.walk(args.game, pe32_program=not args.any_program)
     for name, reason in walk.faults:
         print("%s: %s" % (name, reason), file=sys.stderr)
     if walk.faults:
@@ -263,7 +276,7 @@ def main():
         parser.error("the archive to write is missing")
     part = args.archive + ".part"
     try:
-        pack(walk, part, args.time, max(1, args.workers), args.manifest)
+        pack(walk, part, args.time, args.clamp, max(1, args.workers), args.manifest)
     except OSError as error:
         os.unlink(part) if os.path.exists(part) else None
         print("pack: %s: %s" % (getattr(error, "filename", None) or args.game, error.strerror or error), file=sys.stderr)

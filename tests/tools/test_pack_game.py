@@ -34,7 +34,11 @@ def pack(game, archive=None, *options, env=None):
     return subprocess.run(args, capture_output=True, text=True, env=env)
 
 
-CLEAN = {"quillfen.exe": b"MZ", "datos/mapa.txt": b"pluma " * 1000, "datos/partidas": None, "léame.txt": b"hola"}
+# The smallest file that reads as a 32-bit Windows program: the MZ stub's pointer, the PE signature,
+# the i386 machine and the PE32 optional header's magic.
+PE32 = (b"MZ" + bytes(58) + (64).to_bytes(4, "little") + b"PE\0\0" + (0x14C).to_bytes(2, "little") + bytes(18)
+        + (0x10B).to_bytes(2, "little") + bytes(30))
+CLEAN = {"quillfen.exe": PE32, "datos/mapa.txt": b"pluma " * 1000, "datos/partidas": None, "léame.txt": b"hola"}
 LONG = "x" * 200
 
 
@@ -69,6 +73,11 @@ class GameFolderChecks(unittest.TestCase):
             ("quillfen.exe missing", {"quillfen.exe": "remove"}, [("quillfen.exe", "is missing")]),
             ("quillfen.exe a folder", {"quillfen.exe": "remove", "quillfen.exe/x": b""},
              [("quillfen.exe", "is missing")]),
+            ("quillfen.exe a text file", {"quillfen.exe": b"echo hola\n"},
+             [("quillfen.exe", "is not a Windows program")]),
+            ("quillfen.exe a 64-bit program", {"quillfen.exe": PE32[:68] + (0x8664).to_bytes(2, "little")
+                                               + bytes(18) + (0x20B).to_bytes(2, "little") + bytes(30)},
+             [("quillfen.exe", "machine 0x8664, PE32+")]),
             ("the installer's own name at the top", {"Quillfen-Setup.EXE": b"MZ"},
              [("Quillfen-Setup.EXE", "the installer's own copy")]),
             ("a link", {"atajo.txt": link}, [("atajo.txt", "is a link (to datos/mapa.txt)")]),
@@ -113,7 +122,7 @@ class GameFolderChecks(unittest.TestCase):
     def test_make_dist_checks_the_game_before_it_writes_anything(self):
         with tempfile.TemporaryDirectory() as scratch:
             game = Path(scratch) / "juego"
-            make_tree(game, {"datos/NUL": b"", "Quillfen.exe": b"MZ"})
+            make_tree(game, {"datos/NUL": b"", "Quillfen.exe": PE32})
             out = Path(scratch) / "dist"
             result = subprocess.run(["bash", str(MAKE_DIST), "--game", str(game), "--out", str(out),
                                      "--build", str(Path(scratch) / "no-build")], capture_output=True, text=True)
@@ -151,6 +160,13 @@ class SameBytes(unittest.TestCase):
                 self.assertEqual({i.date_time for i in z.infolist()}, {(2026, 12, 17, 13, 5, 24)})
                 self.assertEqual({i.extra for i in z.infolist()}, {b""})  # no owner, no extended times
                 z.testzip()
+            # A clamp (SOURCE_DATE_EPOCH) is the latest time: later files get it, earlier ones keep theirs.
+            clamped = scratch / "uno" / "clamped.zip"
+            self.assertEqual(pack(scratch / "uno" / "juego", clamped, "--clamp", "1797512725").returncode, 0)
+            with zipfile.ZipFile(clamped) as z:
+                times = {i.filename: i.date_time for i in z.infolist()}
+            self.assertEqual(times["quillfen.exe"], (2026, 12, 17, 13, 5, 24))  # 1800000000 is later
+            self.assertEqual(times["léame.txt"], (2020, 9, 13, 12, 26, 40))  # 1600000000 is earlier
 
 
 @unittest.skipUnless(READ_BACK, "QF_READ_BACK names no read_back tool")
@@ -159,7 +175,7 @@ class Zip64(unittest.TestCase):
         with tempfile.TemporaryDirectory() as scratch:
             scratch = Path(scratch)
             game = scratch / "juego"
-            make_tree(game, {"quillfen.exe": b"MZ", "datos/antes.txt": b"antes\n"})
+            make_tree(game, {"quillfen.exe": PE32, "datos/antes.txt": b"antes\n"})
             big = game / "datos" / "enorme.bin"
             size = (4 << 30) + 3 * (1 << 20) + 17  # a hole, whose end holds some bytes
             with open(big, "wb") as f:
