@@ -89,6 +89,7 @@ set(QF_WINE_TEST_SOURCES
   tests/wine/guard/HeldFolder_test.cpp
   tests/wine/guard/SingleInstance_test.cpp
   tests/wine/guard/UserFolders_test.cpp
+  tests/wine/shell/MachineComClass_test.cpp
   tests/wine/shell/Shortcuts_test.cpp
   tests/wine/shell/Win32TaskbarProgress_test.cpp
   tests/wine/stores/Environment_test.cpp

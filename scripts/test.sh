@@ -168,10 +168,14 @@ native_layers=(unit asan fuzz bench repro)
   renice -n 10 -p "$BASHPID" >/dev/null
   ionice -c 2 -n 7 -p "$BASHPID" 2>/dev/null
   export QF_QUIET_LANE=1
-  if build native; then
-    wants unit && run_ctest unit 15m native
-  fi
+  # The unit layer reads the built installers (the check of the program's own file runs on their
+  # bytes): the i686 one is built here first, and the x86_64 one is awaited from the other lane.
+  build native
   build win32
+  if built native && wants unit; then
+    while [[ ! -f "$logs/build-win64.result" ]]; do sleep 2; done
+    run_ctest unit 15m native
+  fi
   if wants asan && build asan; then
     run_ctest asan 20m asan
   fi
