@@ -163,7 +163,8 @@ TEST_P(BuiltProgram, NoImageToCompareWithIsNoMatch) {
 
 // A byte of the section in its middle, changed.
 void ChangeSection(Bytes& file, const std::string& name) {
-  const Pe::Section* s = Pe(file).Named(name);
+  const Pe pe(file);
+  const Pe::Section* s = pe.Named(name);
   ASSERT_NE(s, nullptr) << name;
   file.at(s->rawOffset + s->Mapped() / 2) ^= 0x01;
 }
@@ -229,6 +230,30 @@ TEST_P(BuiltProgram, AnAlteredCopyIsRefusedAndTheRefusalSaysWhere) {
     if (c.section != nullptr && c.difference == ImageDifference::kSection) {
       EXPECT_EQ(result.section, c.section) << c.what;
     }
+  }
+}
+
+// Cut short, or with its tables pointing anywhere: refused, and nothing read outside the bytes.
+TEST_P(BuiltProgram, ABrokenCopyIsRefusedWithoutReadingPastIt) {
+  const Pe pe(file_);
+  const std::uint64_t at = LoadedAt(file_, true);
+  const Bytes image = Load(file_, at, false);
+  const std::uint64_t descriptor = pe.FileOffset(Get(file_, pe.Directory(1), 4));
+  std::vector<std::pair<std::string, Bytes>> broken;
+  for (const std::size_t size :
+       {std::size_t{64}, std::size_t{0x200}, std::size_t{0x400}, file_.size() / 2, file_.size() - 1}) {
+    broken.emplace_back("cut at " + std::to_string(size), Bytes(file_.begin(), file_.begin() + size));
+  }
+  for (const int field : {12, 16}) {  // the DLL's name, the import slots
+    Bytes copy = file_;
+    Put(copy, descriptor + field, 4, 0xFFFFFFF0u);
+    broken.emplace_back("an import's field " + std::to_string(field) + " far outside", copy);
+  }
+  Bytes lfanew = file_;
+  Put(lfanew, 0x3C, 4, 0xFFFFFFF0u);
+  broken.emplace_back("the PE header far outside", lfanew);
+  for (const auto& [what, copy] : broken) {
+    EXPECT_NE(CompareWithLoadedImage(copy, image, at).difference, ImageDifference::kNone) << what;
   }
 }
 
