@@ -37,6 +37,7 @@ set(QF_UNIT_SOURCES
   tests/unit/setup/record/InstallationRecord_test.cpp
   tests/unit/setup/start/LogFileName_test.cpp
   tests/unit/platform/PathText_test.cpp
+  tests/unit/platform/ProgramImage_test.cpp
   tests/unit/setup/form/ProgressPosition_test.cpp
   tests/unit/platform/RegionData_test.cpp
   tests/unit/fakes/RegistryContract_test.cpp

@@ -89,6 +89,7 @@ set(QF_WINE_TEST_SOURCES
   tests/wine/guard/HeldFolder_test.cpp
   tests/wine/guard/SingleInstance_test.cpp
   tests/wine/guard/UserFolders_test.cpp
+  tests/wine/shell/MachineComClass_test.cpp
   tests/wine/shell/Shortcuts_test.cpp
   tests/wine/shell/Win32TaskbarProgress_test.cpp
   tests/wine/stores/Environment_test.cpp
@@ -114,6 +115,9 @@ target_include_directories(wine_tests PRIVATE tests)
 # The source pictures, which the packed ones must reproduce exactly.
 target_compile_definitions(wine_tests PRIVATE QF_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/resources")
 target_link_libraries(wine_tests PRIVATE qf_win32 qf_setup oleacc GTest::gtest_main)
+# Without symbols, as the installer ships: its own file then ends where its sections do, which the
+# check of the running program's file (OwnProgram) asks of it.
+target_link_options(wine_tests PRIVATE -s)
 include(GoogleTest)
 # Listed from the sources, so that listing them needs no Wine at build time.
 gtest_add_tests(TARGET wine_tests SOURCES ${QF_WINE_TEST_SOURCES} TEST_LIST QF_WINE_TESTS)

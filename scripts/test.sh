@@ -168,11 +168,14 @@ native_layers=(unit asan fuzz bench repro)
   renice -n 10 -p "$BASHPID" >/dev/null
   ionice -c 2 -n 7 -p "$BASHPID" 2>/dev/null
   export QF_QUIET_LANE=1
-  # The unit layer's tests of the maker's tools make distributions of the i686 build: it comes first.
+  # The unit layer reads the built installers (the check of the program's own file runs on their
+  # bytes, and the tests of the maker's tools make distributions of the i686 build): the i686 one is
+  # built here first, and the x86_64 one is awaited from the other lane.
   build native
   build win32
-  if built native; then
-    wants unit && run_ctest unit 15m native
+  if built native && wants unit; then
+    while [[ ! -f "$logs/build-win64.result" ]]; do sleep 2; done
+    run_ctest unit 15m native
   fi
   if wants asan && build asan; then
     run_ctest asan 20m asan

@@ -58,10 +58,11 @@ int Application::Run() {
       log_,     hashes, random,      ExeFileName(),      archivePin_};
   // Held before the window shows, to the end: the copy for Settings › Apps comes from this handle.
   OwnProgramProblem ownProgramProblem = OwnProgramProblem::kNone;
-  const std::unique_ptr<HeldFile> ownProgram = HoldOwnProgram(ownProgramProblem);
+  ImageComparison ownProgramDifference;
+  const std::unique_ptr<HeldFile> ownProgram = HoldOwnProgram(ownProgramProblem, ownProgramDifference);
   if (ownProgramProblem == OwnProgramProblem::kNotOpened) log_.Write(logtexts::kOwnProgramNotOpened);
   if (ownProgramProblem == OwnProgramProblem::kNotTheRunningProgram)
-    log_.Write(logtexts::kOwnProgramReplaced);
+    log_.Write(logtexts::OwnProgramReplaced(ownProgramDifference));
   platform.ownProgram = ownProgram.get();
 
   // The host outlives the form: the window may still exist while the form's elements go.

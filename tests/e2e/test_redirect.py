@@ -2,7 +2,8 @@
 it makes in %TEMP% swapped for a link to an outside folder during the extraction; the installer's
 own file renamed aside and another program put at its name once the window shows; the Start menu's
 Tarnwick folder and the desktop folder renamed aside and replaced by links to another vendor's
-folders before an uninstall. The links are made from the Unix side, as a program of the user
+folders before an uninstall; a copy of the installer with one import turned to another DLL put at
+its name the moment the run's log appears, before the installer holds its own file. The links are made from the Unix side, as a program of the user
 would make them on Windows, and each test first shows, with a plain program of the same prefix or
 by reading the name, that the prepared link or swap was really in place while the installer worked.
 Nothing outside is deleted, written or copied into Program Files."""
@@ -10,6 +11,7 @@ Nothing outside is deleted, written or copied into Program Files."""
 import hashlib
 import os
 import shutil
+import struct
 import threading
 import time
 from pathlib import Path
@@ -50,6 +52,69 @@ def swap_for_link(path, target):
     os.rename(path, aside)
     os.symlink(target, path)
     return aside
+
+
+def sections_of(data):
+    """{name: (file offset, size)} of a PE file's sections' data."""
+    nt = struct.unpack_from("<I", data, 0x3C)[0]
+    count, optional_size = struct.unpack_from("<H", data, nt + 6)[0], struct.unpack_from("<H", data, nt + 20)[0]
+    table = nt + 24 + optional_size
+    found = {}
+    for i in range(count):
+        name, _, _, raw_size, raw_at = struct.unpack_from("<8sIIII", data, table + 40 * i)
+        found[name.rstrip(b"\0").decode()] = (raw_at, raw_size)
+    return found
+
+
+def import_redirected(data):
+    """The program's bytes with its first import's DLL name turned into another DLL's name."""
+    nt = struct.unpack_from("<I", data, 0x3C)[0]
+    optional = nt + 24
+    plus = struct.unpack_from("<H", data, optional)[0] == 0x20B
+    imports = struct.unpack_from("<I", data, optional + (112 if plus else 96) + 8)[0]
+    table = nt + 24 + struct.unpack_from("<H", data, nt + 20)[0]
+
+    def offset(rva):
+        for i in range(struct.unpack_from("<H", data, nt + 6)[0]):
+            _, _, va, raw_size, raw_at = struct.unpack_from("<8sIIII", data, table + 40 * i)
+            if va <= rva < va + raw_size:
+                return raw_at + rva - va
+        raise ValueError(f"RVA {rva:#x} in no section")
+
+    name_at = offset(struct.unpack_from("<I", data, offset(imports) + 12)[0])
+    length = data.index(b"\0", name_at) - name_at
+    planted = b"UXTHEME.dll"[:length]
+    altered = bytearray(data)
+    altered[name_at:name_at + length] = planted + b"\0" * (length - len(planted))
+    return bytes(altered)
+
+
+class ProgramSwapper:
+    """Puts `altered` at the installer's name, the running file renamed aside, the moment a new log
+    appears in %TEMP%: a program of the user watching its own temporary folder."""
+
+    def __init__(self, temp, exe, altered):
+        self.temp, self.exe, self.altered = Path(temp), Path(exe), altered
+        self.before = {p.name for p in self.temp.iterdir()}
+        self.swapped = threading.Event()
+        self._done = threading.Event()
+        self._thread = threading.Thread(target=self._watch, daemon=True)
+
+    def __enter__(self):
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self._done.set()
+        self._thread.join()
+
+    def _watch(self):
+        while not self._done.is_set() and not self.swapped.is_set():
+            if any(settings.LOG_NAME.match(n) for n in os.listdir(self.temp) if n not in self.before):
+                os.rename(self.exe, self.exe.with_name("quillfen-setup-aparte.exe"))
+                self.exe.write_bytes(self.altered)
+                self.swapped.set()
+            time.sleep(0.001)
 
 
 class TempFolderWatcher:
@@ -161,6 +226,44 @@ class OwnFileSwapTest(GameTestCase):
             self.assertIsNone(entry, "a Settings entry naming no copy")
         ran = game.unix_path(prefix, "C:\\decoys-ran.txt")
         self.assertFalse(ran.exists(), "the decoy ran")
+
+    def test_a_copy_with_an_import_turned_elsewhere_at_its_name_from_the_start_is_refused(self):
+        archive, _ = self.game_archive()
+        original = (self.make_dist("plain", archive) / game.SETUP_COPY_NAME).read_bytes()
+        altered = import_redirected(original)
+        # The control: the copy differs, and only in the import section, which the loader writes.
+        idata_at, idata_size = sections_of(original)[".idata"]
+        changed = [i for i, (a, b) in enumerate(zip(original, altered)) if a != b]
+        self.assertTrue(changed, "the altered copy is the installer")
+        self.assertTrue(all(idata_at <= i < idata_at + idata_size for i in changed), "changed outside .idata")
+        refused = 'no es el programa que se ejecuta (difiere en la sección ".idata"'
+        # The swap must come before the installer holds its file: tried again when it came late.
+        for attempt in range(3):
+            dist = self.make_dist(f"dist{attempt}", archive)
+            exe = dist / game.SETUP_COPY_NAME
+            prefix = self.fresh_prefix()
+            layout = Layout(prefix)
+            temp = game.unix_path(prefix, settings.temp_folder(prefix))
+            temp.mkdir(parents=True, exist_ok=True)
+            with ProgramSwapper(temp, exe, altered) as swapper:
+                installer = self.start_from(prefix, dist)
+            self.assertTrue(swapper.swapped.is_set(), "no log appeared: nothing was swapped")
+            self.assertEqual(exe.read_bytes(), altered, "the altered copy is not at the installer's name")
+            lines = settings.log_lines(prefix)
+            if any(refused in line for line in lines):
+                break
+            print(f"     attempt {attempt + 1}: the copy came after the installer held its file")
+            self.exit_installer(installer)
+            prefix.stop()
+        else:
+            self.fail("the altered copy never came before the installer held its file")
+        print("     " + next(line for line in lines if refused in line))
+        self.install(installer)
+        self.exit_installer(installer)
+        prefix.stop()
+        copy = layout.unix(layout.install + "\\" + game.SETUP_COPY_NAME)
+        self.assertFalse(copy.exists(), "a copy of the swapped file went to Program Files")
+        self.assertIsNone(settings.uninstall_entry(prefix), "a Settings entry naming the swapped file")
 
 
 class MenuParentSwapTest(GameTestCase):

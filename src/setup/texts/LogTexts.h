@@ -5,9 +5,11 @@
 // part of this set.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "platform/AdapterLogTexts.h"
+#include "platform/ProgramImage.h"
 #include "setup/texts/Version.h"
 
 namespace qf::logtexts {
@@ -36,8 +38,32 @@ inline std::string SecondInstance(bool windowFound) {
 // The installer's own file at the start (OwnProgram.h).
 inline constexpr const char* kOwnProgramNotOpened =
     "Programa propio: no se pudo abrir sin que otros programas lo cambien; no se copiará";
-inline constexpr const char* kOwnProgramReplaced =
-    "Programa propio: el archivo con su nombre no es el programa que se ejecuta; no se copiará";
+// Where the file at the program's name differs from the image that runs (ProgramImage.h).
+inline std::string ImageDifferenceText(const ImageComparison& difference) {
+  char where[24];
+  std::snprintf(where, sizeof where, "0x%llX", static_cast<unsigned long long>(difference.where));
+  switch (difference.difference) {
+    case ImageDifference::kNone:
+      return "ninguna";
+    case ImageDifference::kNoImage:
+      return "no se guardó la imagen cargada al empezar, con la que compararlo";
+    case ImageDifference::kNotAProgram:
+      return "no es un programa de Windows que se pueda leer entero";
+    case ImageDifference::kUnknownTables:
+      return "tiene tablas que el cargador usaría y que no se pueden comprobar";
+    case ImageDifference::kHeaders:
+      return std::string("difiere en las cabeceras, en la posición ") + where;
+    case ImageDifference::kSection:
+      return "difiere en la sección " + Quoted(difference.section) + ", en la dirección relativa " + where;
+    case ImageDifference::kOutsideSections:
+      return std::string("tiene bytes fuera de las cabeceras y las secciones, en la posición ") + where;
+  }
+  return "desconocida";
+}
+inline std::string OwnProgramReplaced(const ImageComparison& difference) {
+  return "Programa propio: el archivo con su nombre no es el programa que se ejecuta (" +
+         ImageDifferenceText(difference) + "); no se copiará";
+}
 inline constexpr const char* kTemporaryCopyRemoved = "Copia temporal borrada";
 inline constexpr const char* kTemporaryCopyLeft =
     "Copia temporal: el sistema no la deja borrar mientras se ejecuta; queda en la carpeta temporal";

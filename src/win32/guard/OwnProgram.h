@@ -7,15 +7,17 @@
 #include <string>
 
 #include "platform/FileSystem.h"
+#include "platform/ProgramImage.h"
 
 namespace qf {
 
 // Opens the file the system names for this process (GetModuleFileNameW) for reading, with writers
-// and deleters (renames) shut out, and checks that it is the program that runs: its headers and
-// every section that the loader does not write are, byte for byte, what the running image holds
-// (the image's relocations applied to the file's bytes). Null when it cannot be had, `problem`
-// saying why: the system refused it, or another file was at the name already.
+// and deleters (renames) shut out, and checks that it is the program that runs: every byte of it
+// is what the loader mapped (CompareWithLoadedImage), against a copy of the image taken as the
+// process started, before any code of the program ran (so before it wrote its own data). Null
+// when it cannot be had, `problem` saying why: the system refused it, or the file at the name is
+// another (`difference` then says where it differs).
 enum class OwnProgramProblem { kNone, kNotOpened, kNotTheRunningProgram };
-std::unique_ptr<HeldFile> HoldOwnProgram(OwnProgramProblem& problem);
+std::unique_ptr<HeldFile> HoldOwnProgram(OwnProgramProblem& problem, ImageComparison& difference);
 
 }  // namespace qf

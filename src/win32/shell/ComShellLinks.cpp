@@ -11,6 +11,7 @@
 #include "win32/ComPtr.h"
 #include "win32/Utf.h"
 #include "win32/files/Win32FileSystem.h"
+#include "win32/shell/MachineComClass.h"
 #include "win32/stores/Win32Random.h"
 
 namespace qf {
@@ -92,8 +93,7 @@ class ComInternetShortcutObject : public ComLink<InternetShortcutObject, IUnifor
 
 long ComShellLinks::CreateShellLink(std::unique_ptr<ShellLinkObject>& object) {
   ComPtr<IShellLinkW> link;
-  const HRESULT result =
-      CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.PutVoid());
+  const HRESULT result = CreateFromMachineRegistration(CLSID_ShellLink, IID_IShellLinkW, link.PutVoid());
   if (FAILED(result)) return result;
   object = std::make_unique<ComShellLinkObject>(std::move(link));
   return result;
@@ -101,8 +101,8 @@ long ComShellLinks::CreateShellLink(std::unique_ptr<ShellLinkObject>& object) {
 
 long ComShellLinks::CreateInternetShortcut(std::unique_ptr<InternetShortcutObject>& object) {
   ComPtr<IUniformResourceLocatorW> shortcut;
-  const HRESULT result = CoCreateInstance(CLSID_InternetShortcut, nullptr, CLSCTX_INPROC_SERVER,
-                                          IID_IUniformResourceLocatorW, shortcut.PutVoid());
+  const HRESULT result =
+      CreateFromMachineRegistration(CLSID_InternetShortcut, IID_IUniformResourceLocatorW, shortcut.PutVoid());
   if (FAILED(result)) return result;
   object = std::make_unique<ComInternetShortcutObject>(std::move(shortcut));
   return result;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/AdapterLogTexts.h"
+#include "win32/shell/MachineComClass.h"
 
 namespace qf {
 
@@ -11,8 +12,7 @@ ITaskbarList3* Win32TaskbarProgress::Taskbar() {
   if (!asked_ && window_ != nullptr) {
     asked_ = true;
     ComPtr<ITaskbarList3> taskbar;
-    HRESULT result = CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
-                                      taskbar.PutVoid());
+    HRESULT result = CreateFromMachineRegistration(CLSID_TaskbarList, IID_ITaskbarList3, taskbar.PutVoid());
     if (SUCCEEDED(result)) result = taskbar->HrInit();
     if (SUCCEEDED(result)) {
       taskbar_ = std::move(taskbar);

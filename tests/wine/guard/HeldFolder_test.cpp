@@ -137,8 +137,10 @@ TEST(HeldFolder, WorksBelowAPlainFolderAsThePortSays) {
 
 TEST(OwnProgram, TheRunningProgramsFileIsHeldAndIsTheImageThatRuns) {
   OwnProgramProblem problem = OwnProgramProblem::kNotOpened;
-  const auto held = HoldOwnProgram(problem);
-  ASSERT_NE(held, nullptr) << static_cast<int>(problem);
+  ImageComparison difference;
+  const auto held = HoldOwnProgram(problem, difference);
+  ASSERT_NE(held, nullptr) << static_cast<int>(problem) << " " << static_cast<int>(difference.difference)
+                           << " " << difference.section << " 0x" << std::hex << difference.where;
   EXPECT_EQ(problem, OwnProgramProblem::kNone);
   wchar_t name[MAX_PATH];
   ASSERT_GT(GetModuleFileNameW(nullptr, name, MAX_PATH), 0u);
