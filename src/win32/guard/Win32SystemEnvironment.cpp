@@ -4,7 +4,9 @@
 // After <windows.h>: the known folders.
 #include <knownfolders.h>
 #include <shlobj.h>
+#include <userenv.h>
 
+#include <algorithm>
 #include <cwctype>
 
 #include "win32/GrowingBuffer.h"
@@ -26,6 +28,22 @@ std::optional<std::string> KnownFolder(REFKNOWNFOLDERID id) {
   if (SUCCEEDED(result) && path != nullptr) text = Narrow(path);
   CoTaskMemFree(path);
   return text;
+}
+
+// The user's profile folder as the machine's profile list records it for this process's user, not
+// as the user's USERPROFILE says.
+std::optional<std::string> ProfileFolder() {
+  HANDLE token = nullptr;
+  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) == 0) return std::nullopt;
+  const auto folder = ReadGrowing([token](wchar_t* buffer, DWORD size) {
+    DWORD needed = size;
+    if (GetUserProfileDirectoryW(token, buffer, &needed) != 0)
+      return static_cast<DWORD>(wcsnlen(buffer, size));
+    return GetLastError() == ERROR_INSUFFICIENT_BUFFER ? std::max(needed, size) : DWORD{0};
+  });
+  CloseHandle(token);
+  if (!folder) return std::nullopt;
+  return Narrow(*folder);
 }
 
 std::optional<std::string> WindowsFolder() {
@@ -65,6 +83,7 @@ std::optional<std::string> Fixed(const std::wstring& name) {
   if (SameName(name, L"CommonProgramFiles(x86)")) return KnownFolder(FOLDERID_ProgramFilesCommonX86);
   if (SameName(name, L"CommonProgramW6432")) return KnownFolder(FOLDERID_ProgramFilesCommonX64);
   if (SameName(name, L"SystemRoot") || SameName(name, L"windir")) return WindowsFolder();
+  if (SameName(name, L"USERPROFILE")) return ProfileFolder();
   if (SameName(name, L"SystemDrive")) {
     const auto windows = WindowsFolder();
     if (windows && windows->size() >= 2) return windows->substr(0, 2);
