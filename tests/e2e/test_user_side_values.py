@@ -9,6 +9,8 @@ from game import INSTALL_BUTTON, SHELL_FOLDERS_KEY, GameTestCase, Layout
 
 WINDOWS_SYSTEM = "C:\\windows\\system32"
 USER_ENVIRONMENT_KEY = r"HKCU\Environment"
+# The shell writes "Shell Folders" again from these whenever a program asks it for a folder.
+USER_SHELL_FOLDERS_KEY = SHELL_FOLDERS_KEY.replace("Shell Folders", "User Shell Folders")
 DESKTOP_SHORTCUT_FAILED = "No se ha podido crear el acceso directo al Juego desde el escritorio"
 
 
@@ -21,7 +23,8 @@ class UserSideValuesTest(GameTestCase):
     def test_a_desktop_value_in_the_windows_folder_gets_no_shortcut_there(self):
         prefix = self.fresh_prefix()
         before = names_in(prefix, WINDOWS_SYSTEM)
-        prefix.reg_add(SHELL_FOLDERS_KEY, "Desktop", "REG_SZ", WINDOWS_SYSTEM)
+        for key in (SHELL_FOLDERS_KEY, USER_SHELL_FOLDERS_KEY):
+            prefix.reg_add(key, "Desktop", "REG_SZ", WINDOWS_SYSTEM)
         layout = Layout(prefix)
         self.assertEqual(layout.desktop, WINDOWS_SYSTEM, "the value as the installer reads it")
         archive, _ = self.game_archive()
@@ -54,7 +57,8 @@ class UserSideValuesTest(GameTestCase):
         for name in ("TEMP", "TMP"):
             prefix.reg_add(USER_ENVIRONMENT_KEY, name, "REG_SZ", WINDOWS_SYSTEM)
         prefix.stop()
-        self.assertEqual(settings.temp_folder(prefix).lower(), WINDOWS_SYSTEM, "TEMP as a program of the user sees it")
+        self.assertEqual(settings.temp_folder(prefix).lower(), WINDOWS_SYSTEM.lower(),
+                         "TEMP as a program of the user sees it")
         installer = self.start_from(prefix, self.make_dist("dist"))
         self.assert_shows(installer, "not-installed", "Install offered all the same")
         self.exit_installer(installer)
