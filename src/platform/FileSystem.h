@@ -233,7 +233,9 @@ class FileSystem {
   //   where the user could do the same with the user's own rights (UserMayChange; where that cannot
   //   be told, the folder lies below the user's profile folder as the machine records it and below
   //   neither the Windows folder nor a program-files folder: UserSideFolder.h). Otherwise nothing is
-  //   made or deleted there, the shortcut's own message is told and the log names the value and why;
+  //   made or deleted there and the log names the value and why; the install tells the shortcut's
+  //   own message, the uninstall "Imposible desinstalar el juego." for the menu (the desktop's
+  //   shortcut is only logged);
   // - the user's temporary folder (TMP, TEMP of the user's environment): the same check; otherwise
   //   the run keeps no log, and the hand-over is refused as when no folder can be had;
   // - ProgramFilesPath's references (the user's environment may shadow any name): expanded with the
@@ -241,8 +243,8 @@ class FileSystem {
   //   and its root, or "\\server\share") is set aside for the system's own program-files folder of
   //   the build's view, and the log says so (SystemFolders.h);
   // - the record's game folder (HKLM, yet outside input): deleted only when, made full, it ends in
-  //   the game's names and lies below the machine's own program-files folder, either view, compared
-  //   as Windows compares names (GameFolderGuard.h);
+  //   the game's names and lies below the machine's own program-files folder, either view (or the
+  //   machine's ProgramFilesPath), compared as Windows compares names (GameFolderGuard.h);
   // - files in folders the user may write: the archive beside the program is held with writers
   //   denied from the click to the end and, in a bound build, installed only when its SHA-256 is the
   //   pin; entries that Windows takes for one name refuse the archive before anything is replaced;
