@@ -31,6 +31,7 @@ set(QF_UNIT_SOURCES
   tests/unit/setup/places/GameFolderGuard_test.cpp
   tests/unit/setup/places/GameLayout_test.cpp
   tests/unit/setup/places/UserFolderRemoval_test.cpp
+  tests/unit/setup/places/UserSideFolder_test.cpp
   tests/unit/setup/start/HandOverCopy_test.cpp
   tests/unit/setup/form/InstallReport_test.cpp
   tests/unit/setup/form/InstallSequence_test.cpp
@@ -49,6 +50,7 @@ set(QF_UNIT_SOURCES
   tests/unit/setup/record/UninstallEntry_test.cpp
   tests/unit/setup/places/StagedInstall_test.cpp
   tests/unit/setup/form/UninstallSequence_test.cpp
+  tests/unit/setup/form/UserSideValues_test.cpp
   tests/unit/toolkit/zip/ZipConformance_test.cpp
   tests/unit/toolkit/zip/ZipDirectory_test.cpp
   tests/unit/toolkit/zip/ZipEntryName_test.cpp

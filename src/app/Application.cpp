@@ -9,6 +9,7 @@
 #include "platform/PathText.h"
 #include "platform/Platform.h"
 #include "setup/form/TForm1.h"
+#include "setup/places/UserSideFolder.h"
 #include "setup/start/HandOverCopy.h"
 #include "setup/start/LogFileName.h"
 #include "setup/start/Relaunch.h"
@@ -107,12 +108,23 @@ HandOver HandOverToCopy(const std::string& exeFileName, const std::string& tempF
   return StartTemporaryCopy(files, exeFileName, tempFolder, access, nextName, StartCopy);
 }
 
+// The user's temporary folder, where the run's log and the hand-over's copy go, when the user could
+// change it with the user's own rights (UserSideFolder.h); empty text otherwise (TEMP and TMP come
+// from the user's environment, and may name the Windows folder): then the run keeps no log, and the
+// hand-over is refused as when no folder can be had.
+std::string CheckedTempFolder() {
+  const std::string folder = UserTempFolder();
+  Win32FileSystem files;
+  Win32SystemEnvironment machineEnvironment;
+  return UserSideFolderRefusal(files, machineEnvironment, folder).empty() ? folder : std::string();
+}
+
 // The program under the log: one instance, the hand-over from the game's folder, the window,
 // and the temporary copy's removal at its end.
 int RunLogged(HINSTANCE instance, Log& log, const char* archivePin) noexcept {
   try {
     const std::string exeFileName = ExeFileName();
-    const std::string tempFolder = UserTempFolder();
+    const std::string tempFolder = CheckedTempFolder();
     auto single = std::make_unique<SingleInstance>(kInstanceMutexName);
     if (!single->IsFirst()) {
       const bool windowFound = BringFirstInstanceForward(WindowHost::kClassName, 3000);
@@ -171,7 +183,7 @@ int RunLogged(HINSTANCE instance, Log& log, const char* archivePin) noexcept {
 // This run's own new log in the user's temporary folder; one that drops everything when no name
 // could be had.
 std::unique_ptr<FileLog> OpenRunLog() {
-  const std::string folder = UserTempFolder();
+  const std::string folder = CheckedTempFolder();
   if (folder.empty()) return std::make_unique<FileLog>(std::string());
   SYSTEMTIME now;
   GetLocalTime(&now);

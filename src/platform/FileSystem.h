@@ -225,6 +225,36 @@ class FileSystem {
   //   only administrators can write, or is checked by the final path of its open handle before it
   //   is written or started. Nothing the user sets (HKCU, the user's environment) chooses where it
   //   writes or deletes outside the user's own folders.
+  //
+  // What the elevated run takes from the user's side, and how each is checked (keep it true):
+  // - the user's Programs and Desktop folders (Shell Folders of the user's registry, expanded with
+  //   the user's environment), and the menu folder below Programs, as the install makes it and as
+  //   the record names it for the uninstall: a shortcut is made, replaced or deleted there only
+  //   where the user could do the same with the user's own rights (UserMayChange; where that cannot
+  //   be told, the folder lies below the user's profile folder as the machine records it and below
+  //   neither the Windows folder nor a program-files folder: UserSideFolder.h). Otherwise nothing is
+  //   made or deleted there and the log names the value and why; the install tells the shortcut's
+  //   own message, the uninstall "Imposible desinstalar el juego." for the menu (the desktop's
+  //   shortcut is only logged);
+  // - the user's temporary folder (TMP, TEMP of the user's environment): the same check; otherwise
+  //   the run keeps no log, and the hand-over is refused as when no folder can be had;
+  // - ProgramFilesPath's references (the user's environment may shadow any name): expanded with the
+  //   machine's values alone (Win32SystemEnvironment.h); a value that is then no full path (a drive
+  //   and its root, or "\\server\share") is set aside for the system's own program-files folder of
+  //   the build's view, and the log says so (SystemFolders.h);
+  // - the record's game folder (HKLM, yet outside input): deleted only when, made full, it ends in
+  //   the game's names and lies below the machine's own program-files folder, either view (or the
+  //   machine's ProgramFilesPath), compared as Windows compares names (GameFolderGuard.h);
+  // - files in folders the user may write: the archive beside the program is held with writers
+  //   denied from the click to the end and, in a bound build, installed only when its SHA-256 is the
+  //   pin; entries that Windows takes for one name refuse the archive before anything is replaced;
+  //   a DLL loaded by name is searched in the system folder only, never the program's own folder
+  //   (DllSearch.h);
+  // - its own file: see OwnProgram.h: held from the start, every byte the loader maps or the
+  //   program reads compared with the running image, nothing after the last section but the
+  //   signature's certificate table; anything else, and no copy is made for Settings › Apps;
+  // - COM registrations under the user's Software\Classes: see ComShellLinks.h: the shell-link,
+  //   Internet-shortcut and taskbar objects come from the machine's registrations, as that note says.
   // MakeFolder too fails on any existing name, and is what the extraction's folder is made with.
   // The defaults refuse: an adapter that cannot keep the rule makes nothing.
 
@@ -264,6 +294,13 @@ class FileSystem {
   // what it holds (its access list says so); nothing when it cannot be told. The folder the game is
   // staged in and swapped into must be shut to them. The default cannot tell.
   [[nodiscard]] virtual std::optional<bool> UsersCanChange(const std::string& /*path*/) {
+    return std::nullopt;
+  }
+  // True when the user this program runs for may, with the user's own rights (the user's token
+  // without the administrators'), make files and folders in the folder and delete what it holds:
+  // what the elevated run does in a folder the user's side names (UserSideFolder.h) it does only
+  // there. Nothing when it cannot be told (Wine); the default cannot tell.
+  [[nodiscard]] virtual std::optional<bool> UserMayChange(const std::string& /*path*/) {
     return std::nullopt;
   }
 };

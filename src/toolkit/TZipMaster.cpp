@@ -10,6 +10,7 @@
 #include "toolkit/ZipTexts.h"
 #include "toolkit/zip/EntryName.h"
 #include "toolkit/zip/ParallelExtraction.h"
+#include "toolkit/zip/SameNames.h"
 #include "toolkit/zip/ZipDirectory.h"
 #include "toolkit/zip/ZipExtractor.h"
 
@@ -247,6 +248,12 @@ bool TZipMaster::CheckArchive() {
   // would, that no archive is there to extract.
   if (zipFilename_.empty() || !held_ || Directory() == nullptr) {
     Fail(texts::kZipNotSpecified);
+    return false;
+  }
+  // Two entries of one name for Windows are told as an entry's refusal is, with the later one named.
+  const std::size_t clash = FirstEntryNamedAsAnother(*archive_);
+  if (clash < archive_->entries.size()) {
+    Fail(texts::kErrorMsgPrefix + MessageText(texts::kZipEntrySameName + archive_->entries[clash].name));
     return false;
   }
   return true;

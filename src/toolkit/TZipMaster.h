@@ -68,7 +68,8 @@ class TZipMaster {
   // --- The look before the install replaces anything (kept apart from the extraction itself).
   // Tells whether an extraction of the held archive could start: false, with the very messages the
   // extraction would show, when nothing is held (the archive is missing) or its directory cannot be
-  // read ("Este no es un archivo Zip válido", and the name cleared). Nothing is written.
+  // read ("Este no es un archivo Zip válido", and the name cleared); false too, naming the entry,
+  // when two entries take one name for Windows (SameNames.h). Nothing is written.
   bool CheckArchive();
   // What the extraction of the held archive will write, in bytes; 0 when no directory is read.
   std::int64_t ArchiveTotalBytes() const;

@@ -25,6 +25,10 @@ inline constexpr const char* kZipEntryReservedName =
     "Nombre reservado por Windows para un dispositivo, no se puede crear: ";
 inline constexpr const char* kZipEntryThroughLink =
     "Una carpeta de la ruta es un enlace o una unión, no se escribe a través de ella en la entrada: ";
+// The look before the install refuses the whole archive at this entry.
+inline constexpr const char* kZipEntrySameName =
+    "Otra entrada del archivo zip tiene el mismo nombre para Windows (que no distingue mayúsculas y "
+    "minúsculas ni los puntos y espacios finales); no se instala nada. Entrada: ";
 // These stop the extraction: no later entry is written.
 inline constexpr const char* kZipEntryOverlapping =
     "Datos superpuestos a los de otra entrada (archivo zip manipulado); la instalación se detiene en la "

@@ -1003,4 +1003,34 @@ void FakeFileSystem::SetUsersCanChange(const std::string& path, std::optional<bo
   if (const auto resolved = Resolve(path)) usersCanChange_[Key(*resolved)] = canChange;
 }
 
+std::optional<bool> FakeFileSystem::UserMayChange(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  auto resolved = Resolve(path);
+  if (!resolved) return std::nullopt;
+  // The nearest folder set, at the path or above it.
+  for (Resolved level = *resolved;; level.parts.pop_back()) {
+    const auto found = userMayChange_.find(Key(level));
+    if (found != userMayChange_.end()) return found->second;
+    if (level.parts.empty()) break;
+  }
+  // The system's own folders, and the users' folder but for the user's own profile.
+  const std::string key = Key(*resolved);
+  const std::string profile = Lower(kUserProfile);
+  const auto atOrBelow = [&key](const std::string& folder) {
+    return key == folder || key.rfind(folder + "\\", 0) == 0;
+  };
+  if (atOrBelow(profile)) return true;
+  if (resolved->parts.empty()) return false;
+  for (const char* system :
+       {"\\windows", "\\program files", "\\program files (x86)", "\\programdata", "\\users"}) {
+    if (atOrBelow(Lower(resolved->drive) + system)) return false;
+  }
+  return true;
+}
+
+void FakeFileSystem::SetUserMayChange(const std::string& path, std::optional<bool> mayChange) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (const auto resolved = Resolve(path)) userMayChange_[Key(*resolved)] = mayChange;
+}
+
 }  // namespace qf

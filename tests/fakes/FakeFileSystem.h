@@ -125,6 +125,14 @@ class FakeFileSystem : public FileSystem {
   // What SetUsersCanChange gave the folder, nothing otherwise. Not logged.
   std::optional<bool> UsersCanChange(const std::string& path) override;
   void SetUsersCanChange(const std::string& path, std::optional<bool> canChange);
+  // The user's own rights (UserMayChange), as a Windows machine sets them: the user (ana) may
+  // change her profile folder (kUserProfile) and the folders made outside the system's own, but not
+  // a drive's root, the Windows folder, the program-files folders, ProgramData, nor the users' folder
+  // and the other users' folders in it. A folder given to SetUserMayChange, and all below it,
+  // answers as given instead; nothing stands for a system that cannot tell (Wine). Not logged.
+  std::optional<bool> UserMayChange(const std::string& path) override;
+  void SetUserMayChange(const std::string& path, std::optional<bool> mayChange);
+  static constexpr const char* kUserProfile = "C:\\users\\ana";
 
   // --- Building and inspecting the tree: not logged, never refused.
   void AddDrive(const std::string& drive);  // "D:"
@@ -226,6 +234,7 @@ class FakeFileSystem : public FileSystem {
   std::map<std::string, std::optional<std::uint64_t>> freeSpace_;  // by lower-case "c:"
   std::map<std::string, NewFolderAccess> access_;                  // by Key()
   std::map<std::string, std::optional<bool>> usersCanChange_;      // by Key()
+  std::map<std::string, std::optional<bool>> userMayChange_;       // by Key()
   std::uint64_t nextFileId_ = 1;
   std::vector<Call> calls_;
   std::shared_ptr<int> openListings_ = std::make_shared<int>(0);

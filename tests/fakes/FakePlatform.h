@@ -18,6 +18,15 @@
 namespace qf {
 
 struct FakePlatform {
+  // The machine's own values, as Windows gives them (Win32SystemEnvironment.h): the program-files
+  // folders, the Windows folder and the user's profile folder as the machine records it.
+  FakePlatform() {
+    machineEnvironment.Set("ProgramFiles", "C:\\Program Files");
+    machineEnvironment.Set("ProgramFiles(x86)", "C:\\Program Files (x86)");
+    machineEnvironment.Set("SystemRoot", "C:\\Windows");
+    machineEnvironment.Set("USERPROFILE", FakeFileSystem::kUserProfile);
+  }
+
   FakeRegistry registry;
   FakeFileSystem files;
   FakeEnvironment environment;

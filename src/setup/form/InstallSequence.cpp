@@ -8,6 +8,7 @@
 #include "setup/places/GameShortcuts.h"
 #include "setup/places/StagedInstall.h"
 #include "setup/places/UserFolderPath.h"
+#include "setup/places/UserSideFolder.h"
 #include "setup/record/InstallationRecord.h"
 #include "setup/record/RecordBeforeMark.h"
 #include "setup/record/SystemFolders.h"
@@ -55,6 +56,8 @@ void TForm1::imgInstalar1Click(TControl&) {
       ReadInstallFolders(registry, platform_.environment, platform_.machineEnvironment);
   SetInfoText(texts::kFoldersFound);
   platform_.log.Write(logtexts::FoldersFound(system.programFiles, system.programs, system.desktop));
+  if (!system.programFilesSetAside.empty())
+    platform_.log.Write(logtexts::ProgramFilesSetAside(system.programFilesSetAside, system.programFiles));
   const GamePlaces places = GamePlacesFor(system.programFiles, system.programs);
   const std::string& installFolder = places.gameFolder;
   const std::string& menuFolder = places.menuFolder;
@@ -188,9 +191,20 @@ void TForm1::MakeShortcuts(const std::string& installFolder, const std::string& 
   // menu's links go only into folders that are plain, made by an install, and every level of the
   // menu folder and of the desktop stays held while the links are saved into them by name
   // (UserFolderPath.h), so that none is turned elsewhere meanwhile.
-  const auto menuLevels = HoldUserFolderPath(platform_.files, FolderOf(FolderOf(menuFolder)), kMakerAndGame);
+  // And only in a folder the user could change with the user's own rights (UserSideFolder.h): the
+  // values come from the user's side, which may name the Windows folder or the all-users Startup.
+  const std::string programs = FolderOf(FolderOf(menuFolder));
+  const auto refused = [this](const char* value, const std::string& folder) {
+    const std::string refusal = UserSideFolderRefusal(platform_.files, platform_.machineEnvironment, folder);
+    if (!refusal.empty()) platform_.log.Write(logtexts::UserSideFolderRefused(value, folder, refusal));
+    return !refusal.empty();
+  };
+  const bool menuAllowed = !refused("programas", programs);
+  const bool desktopAllowed = !refused("escritorio", desktopFolder);
+  const auto menuLevels = menuAllowed ? HoldUserFolderPath(platform_.files, programs, kMakerAndGame)
+                                      : std::vector<std::unique_ptr<HeldFolder>>();
   const bool menuReady = !menuLevels.empty();
-  const auto desktop = platform_.files.HoldFolder(desktopFolder);
+  const auto desktop = desktopAllowed ? platform_.files.HoldFolder(desktopFolder) : nullptr;
   for (const Shortcut& shortcut : GameShortcuts(installFolder, menuFolder, desktopFolder)) {
     if ((shortcut.place == ShortcutPlace::kMenu && !menuReady) ||
         (shortcut.place == ShortcutPlace::kDesktop && !desktop) ||

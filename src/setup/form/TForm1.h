@@ -145,6 +145,9 @@ class TForm1 : public TForm {
   bool DeleteRecordedFolders(InstallationRecord& record);
   // Removes the desktop's shortcut to the game, when it is there.
   void DeleteDesktopShortcut(TRegistry& registry);
+  // True when a recorded game folder lies below the machine's own program-files folder, and so may
+  // be deleted (GameFolderGuard.h).
+  bool BelowProgramFiles(const std::string& folder);
 
   Platform& platform_;
   std::unique_ptr<ArchiveCheckBeside> archiveCheck_;  // while a bound build's check runs or has its verdict

@@ -9,6 +9,7 @@
 #include "setup/places/GameShortcuts.h"
 #include "setup/places/StagedInstall.h"
 #include "setup/places/UserFolderRemoval.h"
+#include "setup/places/UserSideFolder.h"
 #include "setup/record/InstallationRecord.h"
 #include "setup/record/SystemFolders.h"
 #include "setup/texts/LogTexts.h"
@@ -60,7 +61,12 @@ bool TForm1::DeleteRecordedFolders(InstallationRecord& record) {
     // The game's folder first, whole or not at all: a file of it held by another program would stay
     // behind a removed record for good. A missing value is empty text, which deletes nothing.
     GameRemoval removal = GameRemoval::kRemoved;
-    if (!folders->game.empty()) {
+    // Only below the machine's own program-files folder: a record naming a folder that users may
+    // write, or climbing out with "..", is refused as a folder that is no game's.
+    if (!folders->game.empty() && !BelowProgramFiles(folders->game)) {
+      platform_.log.Write(logtexts::GameFolderNotUnderProgramFiles(folders->game));
+      removal = GameRemoval::kNotGameFolder;
+    } else if (!folders->game.empty()) {
       std::string heldFile;
       // Run from inside it (the hand-over to a temporary copy failed): its own file cannot go now.
       removal = IsAtOrBelow(FolderOf(platform_.exeFileName), platform_.files.FullPath(folders->game))
@@ -78,6 +84,14 @@ bool TForm1::DeleteRecordedFolders(InstallationRecord& record) {
     // The menu folder is the user's: only the install's own names in it go (UserFolderRemoval.h).
     const auto menuRemoved = [this](const std::string& folder) {
       if (folder.empty()) return true;
+      // The user's Programs folder, which the record's menu folder lies in.
+      const std::string programs = FolderOf(FolderOf(platform_.files.FullPath(folder)));
+      const std::string refusal =
+          UserSideFolderRefusal(platform_.files, platform_.machineEnvironment, programs);
+      if (!refusal.empty()) {
+        platform_.log.Write(logtexts::UserSideFolderRefused("programas", programs, refusal));
+        return false;
+      }
       const UserFolderRemoval menu = RemoveGameMenu(platform_.files, folder);
       if (!menu.stoppedAt.empty()) platform_.log.Write(logtexts::UserFolderNotEntered(menu.stoppedAt));
       return menu.recognised;
@@ -94,12 +108,29 @@ bool TForm1::DeleteRecordedFolders(InstallationRecord& record) {
 void TForm1::DeleteDesktopShortcut(TRegistry& registry) {
   // The Start menu's shortcuts went with the game's menu folder; the desktop's is the one left.
   const std::string desktopFolder = ReadDesktopFolder(registry, platform_.environment);
+  const std::string refusal =
+      UserSideFolderRefusal(platform_.files, platform_.machineEnvironment, desktopFolder);
+  if (!refusal.empty()) {
+    platform_.log.Write(logtexts::UserSideFolderRefused("escritorio", desktopFolder, refusal));
+    return;
+  }
   for (const Shortcut& shortcut : GameShortcuts("", "", desktopFolder)) {
     if (shortcut.place == ShortcutPlace::kDesktop)
       platform_.log.Write(logtexts::DesktopShortcut(shortcut.linkFile));
   }
   const UserFolderRemoval removal = RemoveDesktopShortcut(platform_.files, desktopFolder);
   if (!removal.stoppedAt.empty()) platform_.log.Write(logtexts::UserFolderNotEntered(removal.stoppedAt));
+}
+
+bool TForm1::BelowProgramFiles(const std::string& folder) {
+  // The system's folders first; the machine's ProgramFilesPath, where an install may have put the
+  // game instead, is read only when they do not hold it.
+  if (IsBelowProgramFiles(platform_.files, folder,
+                          MachineProgramFilesFolders(platform_.machineEnvironment, "")))
+    return true;
+  TRegistry registry(platform_.registry);
+  const std::string programFilesPath = ReadProgramFilesFolder(registry, platform_.machineEnvironment);
+  return IsBelowProgramFiles(platform_.files, folder, {programFilesPath});
 }
 
 }  // namespace qf

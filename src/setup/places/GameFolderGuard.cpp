@@ -3,6 +3,7 @@
 #include "platform/PathText.h"
 #include "setup/places/GameLayout.h"
 #include "setup/routines/Routines.h"
+#include "toolkit/zip/EntryName.h"
 
 namespace qf {
 
@@ -33,6 +34,38 @@ bool DeleteGameFolder(FileSystem& files, Ui& ui, const std::string& folder) {
   }
   DeleteFolder(files, ui, fullPath);
   return true;
+}
+
+std::vector<std::string> MachineProgramFilesFolders(Environment& machineEnvironment,
+                                                    const std::string& programFilesPath) {
+  std::vector<std::string> folders;
+  if (!programFilesPath.empty()) folders.push_back(programFilesPath);
+  for (const char* name : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"}) {
+    if (const auto value = machineEnvironment.Lookup(name); value && !value->empty())
+      folders.push_back(*value);
+  }
+  return folders;
+}
+
+bool IsBelowProgramFiles(FileSystem& files, const std::string& folder,
+                         const std::vector<std::string>& programFilesFolders) {
+  const auto fullKey = [&files](const std::string& path) {
+    const std::string text = WithBackslashes(path);
+    if (!IsAbsolutePath(text)) return std::string();
+    std::string full = files.FullPath(text);
+    if (!IsAbsolutePath(full)) return std::string();
+    while (!full.empty() && full.back() == '\\') full.pop_back();
+    return SamePathKey(full);
+  };
+  const std::string key = fullKey(folder);
+  if (key.empty()) return false;
+  for (const std::string& programFiles : programFilesFolders) {
+    const std::string root = fullKey(programFiles);
+    if (!root.empty() && key.size() > root.size() + 1 && key.compare(0, root.size(), root) == 0 &&
+        key[root.size()] == '\\')
+      return true;
+  }
+  return false;
 }
 
 }  // namespace qf

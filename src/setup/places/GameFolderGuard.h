@@ -4,7 +4,9 @@
 // tool, may have changed it), so a path that is not one of them is never handed to DeleteFolder.
 
 #include <string>
+#include <vector>
 
+#include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "platform/Ui.h"
 
@@ -23,5 +25,17 @@ std::string GameFolderFullPath(FileSystem& files, const std::string& folder);
 // when the folder itself is a link or junction, by removing the link alone. False, and nothing touched, when
 // it is not a game folder.
 bool DeleteGameFolder(FileSystem& files, Ui& ui, const std::string& folder);
+
+// The machine's own program-files folders, below which alone a recorded game folder is deleted:
+// the system's, in both views (ProgramFiles, ProgramFiles(x86), ProgramW6432 of the machine's
+// environment), and `programFilesPath`, the machine's ProgramFilesPath the install took (empty: none).
+std::vector<std::string> MachineProgramFilesFolders(Environment& machineEnvironment,
+                                                    const std::string& programFilesPath);
+
+// True when `folder`, made full (FileSystem::FullPath: no "..", nothing relative), lies below one of
+// `programFilesFolders`, each made full too; compared as Windows compares names, whatever the case
+// and the trailing dots and blanks of each name (SamePathKey).
+bool IsBelowProgramFiles(FileSystem& files, const std::string& folder,
+                         const std::vector<std::string>& programFilesFolders);
 
 }  // namespace qf

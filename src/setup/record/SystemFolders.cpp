@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "platform/PathText.h"
 #include "setup/routines/Routines.h"
 #include "toolkit/ScopeGuard.h"
 
@@ -29,14 +30,20 @@ std::vector<std::string> ReadExpanded(TRegistry& registry, Environment& environm
 
 InstallFolders ReadInstallFolders(TRegistry& registry, Environment& environment,
                                   Environment& machineEnvironment) {
-  const std::string programFiles = ReadProgramFilesFolder(registry, machineEnvironment);
+  std::string setAside;
+  const std::string programFiles = ReadProgramFilesFolder(registry, machineEnvironment, &setAside);
   const auto shell =
       ReadExpanded(registry, environment, kHkeyCurrentUser, kShellFolders, {"Programs", "Desktop"});
-  return {programFiles, shell[0], shell[1]};
+  return {programFiles, shell[0], shell[1], setAside};
 }
 
-std::string ReadProgramFilesFolder(TRegistry& registry, Environment& environment) {
-  return ReadExpanded(registry, environment, kHkeyLocalMachine, kCurrentVersion, {"ProgramFilesPath"})[0];
+std::string ReadProgramFilesFolder(TRegistry& registry, Environment& environment, std::string* setAside) {
+  std::string folder =
+      ReadExpanded(registry, environment, kHkeyLocalMachine, kCurrentVersion, {"ProgramFilesPath"})[0];
+  if (IsAbsolutePath(WithBackslashes(folder))) return folder;
+  // "%QFROOT%\Progs" with QFROOT unknown to the machine is "\Progs": the drive the run started from.
+  if (setAside != nullptr) *setAside = folder.empty() ? std::string("(vacío)") : folder;
+  return environment.Lookup("ProgramFiles").value_or(std::string());
 }
 
 std::string ReadDesktopFolder(TRegistry& registry, Environment& environment) {

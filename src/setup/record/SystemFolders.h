@@ -16,6 +16,8 @@ struct InstallFolders {
   std::string programFiles;  // "ProgramFilesPath" of the current-version key, in the program's own view
   std::string programs;      // "Programs" of the user's shell folders
   std::string desktop;       // "Desktop" of the user's shell folders
+  // The ProgramFilesPath that was no full path once expanded, and so was set aside; empty when none.
+  std::string programFilesSetAside;
 };
 
 // The three, in that order; the two shell folders through one open of their key. The two user's
@@ -26,8 +28,11 @@ InstallFolders ReadInstallFolders(TRegistry& registry, Environment& environment,
                                   Environment& machineEnvironment);
 
 // The program-files folder alone (with the machine's environment), for the start's look beside
-// the folder an install would take.
-std::string ReadProgramFilesFolder(TRegistry& registry, Environment& machineEnvironment);
+// the folder an install would take. A value that is no full path once expanded (a drive and its
+// root, or "\\server\share") is not used: the system's own program-files folder for this build's
+// view (ProgramFiles of the machine's environment) is taken instead, and `setAside` gets the value.
+std::string ReadProgramFilesFolder(TRegistry& registry, Environment& machineEnvironment,
+                                   std::string* setAside = nullptr);
 
 // The desktop folder alone, for the uninstall's desktop shortcut.
 std::string ReadDesktopFolder(TRegistry& registry, Environment& environment);

@@ -187,6 +187,21 @@ inline std::string DesktopShortcut(const std::string& link) {
 }
 // A level of a user's folder that another program made a link, a junction or no folder: nothing
 // below it is deleted.
+// A folder of the user's side (UserSideFolder.h) the elevated run does nothing in.
+inline std::string UserSideFolderRefused(const std::string& value, const std::string& folder,
+                                         const std::string& why) {
+  return "Carpeta del usuario no usada: " + value + " " + Quoted(folder) + " " + why +
+         "; no se crea, cambia ni borra nada en ella";
+}
+inline std::string GameFolderNotUnderProgramFiles(const std::string& folder) {
+  return "Desinstalación: la carpeta del juego del registro " + Quoted(folder) +
+         " no está dentro de la carpeta de archivos de programa del equipo; no se borra";
+}
+inline std::string ProgramFilesSetAside(const std::string& value, const std::string& taken) {
+  return "Carpeta de archivos de programa: el valor " + Quoted(value) +
+         " no es una ruta completa (una unidad y su raíz, o \\\\servidor\\recurso); se usa la del sistema " +
+         Quoted(taken);
+}
 inline std::string UserFolderNotEntered(const std::string& folder) {
   return "Desinstalación: " + Quoted(folder) +
          " no es una carpeta normal (un enlace, una unión o algo puesto en su lugar); no se borra nada en "

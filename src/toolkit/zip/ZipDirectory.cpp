@@ -394,9 +394,16 @@ LocalHeaderStatus LocateEntryData(InputFile& file, const ZipArchive& archive, co
   if (!file.ReadAt(entry.localHeaderOffset + kLocalSize, localName.data(), nameLength) ||
       !file.ReadAt(entry.localHeaderOffset + kLocalSize + nameLength, extra.data(), extraLength))
     return LocalHeaderStatus::kReadFailed;
-  const std::string decoded =
-      DecodeName(localName, Get16(h + 6), entry.host, LocalUnicodePath(extra, localName));
-  return decoded == entry.name ? LocalHeaderStatus::kOk : LocalHeaderStatus::kNameDiffers;
+  // A Unicode Path field made from this header's own bytes says what they mean.
+  const std::string field = LocalUnicodePath(extra, localName);
+  if (!field.empty()) return field == entry.name ? LocalHeaderStatus::kOk : LocalHeaderStatus::kNameDiffers;
+  // Without one, the bytes as the header's flag and system say, or as UTF-8, or as code page 437:
+  // a packer may write UTF-8 without the flag, or leave a field whose check was made from other
+  // bytes (the directory's); a reader of any of those readings finds the directory's name there.
+  const std::string decoded = DecodeName(localName, Get16(h + 6), entry.host, std::string());
+  if (decoded == entry.name || localName == entry.name || Cp437ToUtf8(localName) == entry.name)
+    return LocalHeaderStatus::kOk;
+  return LocalHeaderStatus::kNameDiffers;
 }
 
 bool IsValidUtf8(std::string_view text) {

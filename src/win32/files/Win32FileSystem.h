@@ -56,6 +56,7 @@ class Win32FileSystem : public FileSystem {
   // FolderAccess.cpp: an access check of the folder's security descriptor for this user with the
   // administrators' rights taken away. Nothing under Wine (see there).
   std::optional<bool> UsersCanChange(const std::string& path) override;
+  std::optional<bool> UserMayChange(const std::string& path) override;
   // The rights that check grants (MAXIMUM_ALLOWED), also under Wine, for its tests to show.
   static std::optional<unsigned long> RightsWithoutAdministrators(const std::string& path);
 

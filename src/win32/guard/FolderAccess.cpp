@@ -1,6 +1,7 @@
 // Who may change a folder, as its access list says (FileSystem::UsersCanChange): the same user
 // without the administrators' rights, which is what every other program of the user runs as, is
-// checked against the folder's security descriptor.
+// checked against the folder's security descriptor; so is, for the folders the user's side names,
+// whether the user could do there with the user's own rights what the installer would (UserMayChange).
 
 #include <windows.h>
 // After <windows.h>: the security calls.
@@ -21,6 +22,10 @@ bool RunsUnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wi
 // The rights that let a program put something into a folder or change what it holds.
 constexpr DWORD kChangingRights =
     FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER;
+
+// The rights the installer uses in a folder of the user's: a shortcut made, a folder made, a
+// shortcut or folder of its own deleted.
+constexpr DWORD kUserWorkRights = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD;
 
 }  // namespace
 
@@ -68,6 +73,13 @@ std::optional<bool> Win32FileSystem::UsersCanChange(const std::string& path) {
   const auto rights = RightsWithoutAdministrators(path);
   if (!rights) return std::nullopt;
   return (*rights & kChangingRights) != 0;
+}
+
+std::optional<bool> Win32FileSystem::UserMayChange(const std::string& path) {
+  if (RunsUnderWine()) return std::nullopt;
+  const auto rights = RightsWithoutAdministrators(path);
+  if (!rights) return std::nullopt;
+  return (*rights & kUserWorkRights) == kUserWorkRights;
 }
 
 }  // namespace qf

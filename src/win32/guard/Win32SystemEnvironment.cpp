@@ -3,6 +3,7 @@
 #include <windows.h>
 // After <windows.h>: the known folders.
 #include <knownfolders.h>
+#include <sddl.h>
 #include <shlobj.h>
 
 #include <cwctype>
@@ -57,6 +58,59 @@ std::optional<std::wstring> MachineVariable(const std::wstring& name, bool& expa
   return value;
 }
 
+std::optional<std::string> Fixed(const std::wstring& name);
+
+// A value's references expanded once, from the fixed folders only: no loop, nothing of the user's.
+std::string ExpandFixed(const std::string& text) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t open = text.find('%', at);
+    const std::size_t close = open == std::string::npos ? std::string::npos : text.find('%', open + 1);
+    if (close == std::string::npos) {
+      out += text.substr(at);
+      break;
+    }
+    out += text.substr(at, open - at);
+    const auto inner = Fixed(Widen(text.substr(open + 1, close - open - 1)));
+    out += inner ? *inner : text.substr(open, close - open + 1);
+    at = close + 1;
+  }
+  return out;
+}
+
+// The user's profile folder as the machine's profile list records it for this process's user
+// (what GetUserProfileDirectory reads, without loading a DLL that is no KnownDLL), not as the
+// user's USERPROFILE says.
+std::optional<std::string> ProfileFolder() {
+  HANDLE token = nullptr;
+  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) == 0) return std::nullopt;
+  alignas(TOKEN_USER) BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+  DWORD size = 0;
+  const BOOL got = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size);
+  CloseHandle(token);
+  if (got == 0) return std::nullopt;
+  LPWSTR sid = nullptr;
+  if (ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid) == 0) return std::nullopt;
+  const std::wstring key =
+      std::wstring(L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\") + sid;
+  LocalFree(sid);
+  constexpr DWORD kFlags = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND | RRF_SUBKEY_WOW6464KEY;
+  DWORD bytes = 0;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"ProfileImagePath", kFlags, nullptr, nullptr, &bytes) !=
+      ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  std::wstring value(bytes / sizeof(wchar_t) + 1, L'\0');
+  bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"ProfileImagePath", kFlags, nullptr, value.data(),
+                   &bytes) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  value.resize(wcsnlen(value.c_str(), value.size()));
+  if (value.empty()) return std::nullopt;
+  return ExpandFixed(Narrow(value));
+}
+
 std::optional<std::string> Fixed(const std::wstring& name) {
   if (SameName(name, L"ProgramFiles")) return KnownFolder(FOLDERID_ProgramFiles);
   if (SameName(name, L"ProgramFiles(x86)")) return KnownFolder(FOLDERID_ProgramFilesX86);
@@ -65,6 +119,7 @@ std::optional<std::string> Fixed(const std::wstring& name) {
   if (SameName(name, L"CommonProgramFiles(x86)")) return KnownFolder(FOLDERID_ProgramFilesCommonX86);
   if (SameName(name, L"CommonProgramW6432")) return KnownFolder(FOLDERID_ProgramFilesCommonX64);
   if (SameName(name, L"SystemRoot") || SameName(name, L"windir")) return WindowsFolder();
+  if (SameName(name, L"USERPROFILE")) return ProfileFolder();
   if (SameName(name, L"SystemDrive")) {
     const auto windows = WindowsFolder();
     if (windows && windows->size() >= 2) return windows->substr(0, 2);
@@ -82,22 +137,7 @@ std::optional<std::string> Win32SystemEnvironment::Lookup(const std::string& nam
   const auto value = MachineVariable(wide, expand);
   if (!value) return std::nullopt;
   if (!expand) return Narrow(*value);
-  // Its references once, from the fixed folders only: no loop, nothing of the user's.
-  std::string out;
-  const std::string text = Narrow(*value);
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t open = text.find('%', at);
-    const std::size_t close = open == std::string::npos ? std::string::npos : text.find('%', open + 1);
-    if (close == std::string::npos) {
-      out += text.substr(at);
-      break;
-    }
-    out += text.substr(at, open - at);
-    const auto inner = Fixed(Widen(text.substr(open + 1, close - open - 1)));
-    out += inner ? *inner : text.substr(open, close - open + 1);
-    at = close + 1;
-  }
-  return out;
+  return ExpandFixed(Narrow(*value));
 }
 
 }  // namespace qf

@@ -7,6 +7,9 @@
 //   known folders (SHGetKnownFolderPath, which reads the machine's values; in a 32-bit process on
 //   64-bit Windows ProgramFiles is the x86 folder, as that process's own variable would be);
 // - SystemRoot, windir and SystemDrive: the system's Windows folder;
+// - USERPROFILE: the user's profile folder as the machine's profile list records it (HKLM's
+//   ProfileList entry of the process's user, as GetUserProfileDirectory reads it), what a folder
+//   of the user's side is held to where the user's rights cannot be asked (UserSideFolder.h);
 // - any other name: the machine's variables in HKLM (the Session Manager's Environment key),
 //   whose own references are expanded the same way, once.
 //

@@ -16,6 +16,7 @@
 #include "fakes/FakeUi.h"
 #include "fakes/ZipBuilder.h"
 #include "setup/texts/Texts.h"
+#include "toolkit/ZipTexts.h"
 #include "toolkit/zip/ZipExtractor.h"
 
 namespace qf {
@@ -626,6 +627,53 @@ TEST(TZipMaster, ReportsAFileThatCannotBeWrittenAndRemovesWhatWasWritten) {
   EXPECT_EQ(messages, expected);
   EXPECT_FALSE(h.fs.Exists(std::string(kBase) + "\\blocked.txt"));
   EXPECT_EQ(h.fs.Content(std::string(kBase) + "\\ok.txt"), "ok");
+}
+
+}  // namespace
+}  // namespace qf
+
+namespace qf {
+namespace {
+
+TEST(TZipMasterCheck, RefusesTwoEntriesThatWindowsTakesForOneNameNamingTheLaterOne) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> entries;  // name, data ("" and a "/" end: a folder)
+    std::string named;                                         // the entry told; empty: accepted
+  };
+  const Case cases[] = {
+      {"two cases of one name", {{"evil-case.txt", "a"}, {"Evil-Case.txt", "b"}}, "Evil-Case.txt"},
+      {"a trailing dot", {{"notas.txt", "a"}, {"notas.txt.", "b"}}, "notas.txt."},
+      {"trailing blanks", {{"notas.txt", "a"}, {"notas.txt  ", "b"}}, "notas.txt  "},
+      {"in a folder of another case", {{"Datos/uno.txt", "a"}, {"datos/UNO.txt", "b"}}, "datos/UNO.txt"},
+      {"a letter beyond ASCII", {{"año.txt", "a"}, {"AÑO.txt", "b"}}, "AÑO.txt"},
+      {"the same name twice", {{"uno.txt", "a"}, {"uno.txt", "b"}}, "uno.txt"},
+      {"a file where a folder is needed", {{"datos", "a"}, {"Datos/uno.txt", "b"}}, "Datos/uno.txt"},
+      {"a folder where a file was", {{"datos/uno.txt", "a"}, {"DATOS/uno.txt/", ""}}, "DATOS/uno.txt/"},
+      {"one folder spelt twice", {{"datos/", ""}, {"Datos/uno.txt", "b"}}, ""},
+      {"names Windows keeps apart", {{"uno.txt", "a"}, {"uno.txt.bak", "b"}, {"uno", "c"}}, ""},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    ZipBuilder builder;
+    for (const auto& [name, data] : c.entries) builder.Add(name, data);
+    h.fs.AddFile(kArchive, builder.Bytes());
+    h.zip.SetZipFilename(kArchive);
+    std::vector<std::string> told;
+    h.zip.OnMessage = [&told](TZipMaster&, std::int32_t, const std::string& text) { told.push_back(text); };
+    const std::vector<std::string> before = h.fs.Paths();
+    const bool accepted = h.zip.CheckArchive();
+    EXPECT_EQ(accepted, c.named.empty()) << c.what;
+    // Told as the extraction tells an entry's refusal, the text's trailing blanks dropped.
+    std::string text = std::string(texts::kErrorMsgPrefix) + texts::kZipEntrySameName + c.named;
+    while (text.back() == ' ') text.pop_back();
+    std::replace(text.begin(), text.end(), '/', '\\');  // as reports show names
+    const std::vector<std::string> expected =
+        c.named.empty() ? std::vector<std::string>{} : std::vector<std::string>{text};
+    EXPECT_EQ(h.ui.messages, expected) << c.what;
+    EXPECT_EQ(told, expected) << c.what;
+    EXPECT_EQ(h.fs.Paths(), before) << c.what << ": nothing is written";
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/FileSystem.h"
+#include "setup/places/UserSideFolder.h"
 #include "win32/Utf.h"
 #include "win32/files/Win32FileSystem.h"
 #include "win32/guard/OwnProgram.h"
@@ -166,6 +167,28 @@ TEST(MachineEnvironment, TheProgramFilesFolderIsTheSystemsWhateverTheProcessSays
   SetEnvironmentVariableW(L"ProgramFiles", own);
   EXPECT_TRUE(machine.Lookup("SystemRoot").has_value());
   EXPECT_FALSE(machine.Lookup("QF_NOT_A_MACHINE_VARIABLE").has_value());
+}
+
+TEST(MachineEnvironment, TheProfileFolderIsTheMachinesRecordWhateverTheProcessSays) {
+  Win32SystemEnvironment machine;
+  const auto profile = machine.Lookup("USERPROFILE");
+  ASSERT_TRUE(profile.has_value());
+  wchar_t own[MAX_PATH] = {};
+  GetEnvironmentVariableW(L"USERPROFILE", own, MAX_PATH);
+  std::printf("     USERPROFILE: machine %s, process %s\n", profile->c_str(), Narrow(own).c_str());
+  ASSERT_TRUE(SetEnvironmentVariableW(L"USERPROFILE", L"C:\\windows"));
+  EXPECT_EQ(machine.Lookup("USERPROFILE"), profile);
+  SetEnvironmentVariableW(L"USERPROFILE", own);
+}
+
+TEST(UserSideFolder, UnderWineTheTemporaryFolderPassesAndTheWindowsFolderDoesNot) {
+  Win32FileSystem files;
+  Win32SystemEnvironment machine;
+  // Wine's access lists say nothing of who may change a folder: the profile rule decides.
+  EXPECT_FALSE(files.UserMayChange(UserTempFolder()).has_value());
+  EXPECT_EQ(UserSideFolderRefusal(files, machine, UserTempFolder()), "");
+  EXPECT_NE(UserSideFolderRefusal(files, machine, "C:\\windows\\system32"), "");
+  EXPECT_NE(UserSideFolderRefusal(files, machine, *machine.Lookup("ProgramFiles")), "");
 }
 
 TEST(FileLogPlace, ALogWhoseFolderIsALinkIsNotWrittenAndLeavesNothingThere) {

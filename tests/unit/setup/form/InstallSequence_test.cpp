@@ -402,6 +402,15 @@ TEST(InstallOverAnEarlierOne, AnUnreadableArchiveIsToldBeforeAnythingIsDeleted) 
       {"damaged directory (cut in half)",
        [good](FreshSystem& s) { s.files.AddFile(kArchive, good.substr(0, good.size() / 2)); },
        {"Este no es un archivo Zip válido", "Error - archivo zip no especificado!"}},
+      {"two entries of one name for Windows",
+       [](FreshSystem& s) {
+         s.files.AddFile(kArchive, ZipBuilder()
+                                       .Add("quillfen.exe", "MZ")
+                                       .Add("evil-case.txt", "a")
+                                       .Add("Evil-Case.txt", "b")
+                                       .Bytes());
+       },
+       {std::string(texts::kErrorMsgPrefix) + texts::kZipEntrySameName + "Evil-Case.txt"}},
   };
   for (const auto& c : cases) {
     FreshSystem s;

@@ -200,6 +200,12 @@ TEST(UninstallRecord, DeletesOnlyAGameFolderWhateverTheRecordSays) {
       {"C:\\Program Files\\Tarnwick\\Quillfen\\..", kMenuFolder, false},
       {"C:\\Program Files\\Tarnwick\\Quillfen\\", kMenuFolder, false},
       {kInstallFolder, "C:\\Windows", false},
+      // Below no program-files folder of the machine: a folder users may write, or one reached by "..".
+      {"C:\\users\\Public\\Tarnwick\\Quillfen", kMenuFolder, false},
+      {"C:\\Program Files\\Tarnwick\\..\\..\\Windows\\Tarnwick\\Quillfen", kMenuFolder, false},
+      {"R:\\Tarnwick\\Quillfen", kMenuFolder, false},
+      // A menu folder in a folder the user could not change with the user's own rights.
+      {kInstallFolder, "C:\\Windows\\system32\\Tarnwick\\Quillfen", false},
       {kInstallFolder, kMenuFolder, true},
       {"c:/program files/TARNWICK/quillfen", kMenuFolder, true},
   };
@@ -212,6 +218,10 @@ TEST(UninstallRecord, DeletesOnlyAGameFolderWhateverTheRecordSays) {
     t.files.AddFile("R:\\sub\\partida.sav", "s");
     t.files.AddFile("C:\\Windows\\win.ini", "w");
     t.files.AddFile("C:\\Windows\\system32\\kernel32.dll", "k");
+    t.files.AddFile("C:\\Windows\\system32\\Tarnwick\\Quillfen\\Jugar.lnk", "planted");
+    t.files.AddFile("C:\\Windows\\Tarnwick\\Quillfen\\datos.txt", "w");
+    t.files.AddFile("C:\\users\\Public\\Tarnwick\\Quillfen\\datos.txt", "p");
+    t.files.AddFile("R:\\Tarnwick\\Quillfen\\datos.txt", "r");
     t.files.AddFile("C:\\dist\\quillfen-setup.exe", "MZ");
     t.files.AddFile("C:\\dist\\quillfen.zip", "PK");
     t.files.AddFile("C:\\dist\\Tarnwick\\Quillfen\\otro.txt", "o");

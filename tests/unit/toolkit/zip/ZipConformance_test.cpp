@@ -572,6 +572,16 @@ TEST_F(ZipConformance, OddArchivesAsTheOtherReadersReadThem) {
     return entry;
   };
   const RawEntry holaDos{"abc.txt", "hola\n", 0};
+  // Four names a Windows packer wrote in code pages, the fourth one's local header with its UTF-8
+  // bytes and a Unicode Path field checked against the directory's bytes (make_unicode_paths.py);
+  // then the same fourth entry with a field made from its own bytes naming another file.
+  const std::string unicodePaths =
+      ReadFile(fs::path(QF_SOURCE_DIR) / "tests" / "fixtures" / "zip" / "names" / "unicode-paths.zip");
+  const std::string cp437Fourth = "File 4 - \x86.txt", utf8Fourth = "File 4 - å.txt";
+  RawEntry otherLocalName{cp437Fourth, "cuatro\n", 0};
+  otherLocalName.localName = utf8Fourth;
+  otherLocalName.localExtra = unicodePath("evil.txt", utf8Fourth);
+  otherLocalName.centralExtra = unicodePath(utf8Fourth, cp437Fourth);
 
   struct Ours {
     bool whole;
@@ -690,6 +700,20 @@ TEST_F(ZipConformance, OddArchivesAsTheOtherReadersReadThem) {
        {V::kFails, {"abc.txt"}},
        {false, {"4 Cabecera local dañada en la entrada: File ö.txt"}, {"abc.txt"}},
        "a real mismatch is refused, as zipfile does: one archive must not list one file and hold another"},
+      {"the local header's name in UTF-8 bytes, its Unicode Path field checked against the directory's bytes",
+       unicodePaths,
+       {V::kWarns, {"File 1.txt", "File 2 - ö.txt", "File 3 - ä.txt", "File 4 - å.txt"}},
+       {V::kExtracts, {"File 1.txt", "File 2 - ö.txt", "File 3 - ä.txt", "File 4 - å.txt"}},
+       {V::kFails, {"File 1.txt", "File 2 - ö.txt", "File 3 - ä.txt"}},
+       {true, {}, {"File 1.txt", "File 2 - ö.txt", "File 3 - ä.txt", "File 4 - å.txt"}},
+       "as unzip and bsdtar: the local header's bytes read as UTF-8 are the directory's name"},
+      {"the same local header, its Unicode Path field naming another file",
+       RawZip({holaDos, otherLocalName}),
+       {V::kWarns, {"File 4 - å.txt", "abc.txt"}},
+       {V::kExtracts, {"abc.txt", "evil.txt"}},
+       {V::kFails, {"abc.txt"}},
+       {false, {"4 Cabecera local dañada en la entrada: File 4 - å.txt"}, {"abc.txt"}},
+       "a field made from the header's own bytes decides what they name, and here it is another file"},
       {"an entry's local header names another file than the directory",
        RawZip({hola, RawEntry{"safe.txt", "x\n", 3, 0, 0, "", "evil.txt"}}),
        {V::kWarns, {"abc.txt", "safe.txt"}},
