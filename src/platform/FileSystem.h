@@ -250,11 +250,19 @@ class FileSystem {
   //   pin; entries that Windows takes for one name refuse the archive before anything is replaced;
   //   a DLL loaded by name is searched in the system folder only, never the program's own folder
   //   (DllSearch.h);
-  // - its own file: see OwnProgram.h: held from the start, every byte the loader maps or the
-  //   program reads compared with the running image, nothing after the last section but the
-  //   signature's certificate table; anything else, and no copy is made for Settings › Apps;
-  // - COM registrations under the user's Software\Classes: see ComShellLinks.h: the shell-link,
-  //   Internet-shortcut and taskbar objects come from the machine's registrations, as that note says.
+  // - its own file: held from the start with writers and renames shut out (OwnProgram.h), and
+  //   taken for this program only when it is byte for byte the image the loader made, as copied
+  //   before any of the program's code ran (ProgramImage.h): every header (ImageBase may hold the
+  //   load address), every section, writable ones too, with the relocations applied from the
+  //   file's own table and only the import slots, the TLS index and the security cookie taken
+  //   from the image; after the sections only the linker's table of long section names, zeros to
+  //   eight bytes and the certificate table where the security directory puts it, ending the
+  //   file. Anything else: no copy, no Settings › Apps entry, and the log says where it differs;
+  // - COM registrations under the user's Software\Classes: not read for the objects this program
+  //   makes. The shell link, the Internet shortcut and the taskbar list come from the DLL that the
+  //   machine's HKLM registration names, loaded from the system folder (MachineComClass.h); what
+  //   those objects create in turn goes through COM, where Windows itself ignores per-user
+  //   configuration for an elevated process.
   // MakeFolder too fails on any existing name, and is what the extraction's folder is made with.
   // The defaults refuse: an adapter that cannot keep the rule makes nothing.
 
