@@ -81,6 +81,7 @@ set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 set(QF_WINE_TEST_SOURCES
   tests/wine/Application_test.cpp
+  tests/wine/ThreadWorkBeside_test.cpp
   tests/wine/files/Files_test.cpp
   tests/wine/files/Folders_test.cpp
   tests/wine/files/FreeSpace_test.cpp

@@ -17,6 +17,7 @@
 #include "setup/texts/LogTexts.h"
 #include "setup/texts/Texts.h"
 #include "win32/StartupError.h"
+#include "win32/ThreadWorkBeside.h"
 #include "win32/Utf.h"
 #include "win32/files/Win32FileSystem.h"
 #include "win32/guard/Elevation.h"
@@ -65,6 +66,8 @@ int Application::Run() {
   if (ownProgramProblem == OwnProgramProblem::kNotTheRunningProgram)
     log_.Write(logtexts::OwnProgramReplaced(ownProgramDifference));
   platform.ownProgram = ownProgram.get();
+  ThreadWorkBeside beside;
+  platform.beside = &beside;
 
   // The host outlives the form: the window may still exist while the form's elements go.
   WindowHost host(instance_, title_);

@@ -13,6 +13,7 @@
 #include "platform/ShellLinks.h"
 #include "platform/TaskbarProgress.h"
 #include "platform/Ui.h"
+#include "platform/WorkBeside.h"
 
 namespace qf {
 
@@ -38,6 +39,9 @@ struct Platform {
   // program that runs, from the start of the run to its end; what the copy for Settings › Apps is
   // read from. Null when it could not be had: then no copy is made.
   InputFile* ownProgram = nullptr;
+  // Where the install's steps that replace nothing run while the gauge opens; null: on the
+  // window's thread, before it opens.
+  WorkBeside* beside = nullptr;
 };
 
 }  // namespace qf

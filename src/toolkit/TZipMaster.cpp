@@ -76,6 +76,11 @@ std::int64_t Signed(std::uint64_t value) {
 
 }  // namespace
 
+struct TZipMaster::Begun {
+  std::string baseDir;  // the ExtrBaseDir they write under
+  std::unique_ptr<ParallelExtraction> workers;
+};
+
 TZipMaster::TZipMaster(FileSystem& files, Ui& ui) : files_(files), ui_(ui) {}
 TZipMaster::~TZipMaster() = default;
 
@@ -177,7 +182,20 @@ void TZipMaster::Report(std::exception_ptr thrown) {
   Fail(MessageText(text));
 }
 
-bool TZipMaster::Extract(InputFile& file, const ZipArchive& archive, bool& batchBegun) {
+void TZipMaster::BeginExtraction() {
+  // The directory is the one CheckArchive read: nothing here may tell that it cannot be read.
+  if (running_ || begun_ || !held_ || !archive_) return;
+  try {
+    auto begun = std::make_unique<Begun>();
+    begun->baseDir = ExtrBaseDir;
+    begun->workers = StartWorkers(*held_, *archive_);
+    begun_ = std::move(begun);
+  } catch (...) {
+    // No memory or no thread now: RunExtraction tries again and tells what it meets.
+  }
+}
+
+std::unique_ptr<ParallelExtraction> TZipMaster::StartWorkers(InputFile& file, const ZipArchive& archive) {
   std::string base;
   if (!ExtrBaseDir.empty()) {
     if (IsFolderAttributes(files_.Attributes(ExtrBaseDir)) && files_.SetCurrentFolder(ExtrBaseDir)) {
@@ -188,7 +206,16 @@ bool TZipMaster::Extract(InputFile& file, const ZipArchive& archive, bool& batch
 
   const unsigned workers =
       Workers != 0 ? Workers : ParallelExtraction::DefaultWorkers(std::thread::hardware_concurrency());
-  ParallelExtraction pool(files_, file, archive, base, workers);
+  return std::make_unique<ParallelExtraction>(files_, file, archive, base, workers);
+}
+
+bool TZipMaster::Extract(InputFile& file, const ZipArchive& archive, bool& batchBegun) {
+  // Workers begun for another folder write no more; these take their place.
+  std::unique_ptr<Begun> begun = std::move(begun_);
+  if (begun && begun->baseDir != ExtrBaseDir) begun.reset();
+  const std::unique_ptr<ParallelExtraction> started =
+      begun ? std::move(begun->workers) : StartWorkers(file, archive);
+  ParallelExtraction& pool = *started;
   bool whole = true;
   const auto total = static_cast<std::uint64_t>(archive.TotalBytes());
   std::uint64_t reported = 0;
@@ -262,6 +289,7 @@ bool TZipMaster::CheckArchive() {
 std::int64_t TZipMaster::ArchiveTotalBytes() const { return archive_ ? archive_->TotalBytes() : 0; }
 
 void TZipMaster::ReleaseArchive() {
+  begun_.reset();  // the workers read the file and the directory below
   archive_.reset();
   held_.reset();
   keepHeld_ = false;

@@ -30,6 +30,7 @@ using TMessageEvent =
     std::function<void(TZipMaster& sender, std::int32_t errCode, const std::string& message)>;
 
 class ZipArchive;  // the engine's view of an archive's central directory
+class ParallelExtraction;
 
 class TZipMaster {
  public:
@@ -64,6 +65,12 @@ class TZipMaster {
   // thrown inside (by the engine or by a handler) leaves it: it is told as the component's own
   // failure, after ProgrBatchEnd when the batch had begun. The archive is let go at the end.
   bool RunExtraction();
+  // Starts that extraction of the held archive, its directory read (CheckArchive), on the workers
+  // ahead of RunExtraction, which then takes their reports from where they have got to: for a
+  // thread other than the window's, while the window is busy with something else. It tells
+  // nothing and calls no handler: what keeps it from starting is left to RunExtraction, which
+  // starts afresh then, as it does when ExtrBaseDir has changed since. The archive let go stops it.
+  void BeginExtraction();
 
   // --- The look before the install replaces anything (kept apart from the extraction itself).
   // Tells whether an extraction of the held archive could start: false, with the very messages the
@@ -81,6 +88,8 @@ class TZipMaster {
   const ZipArchive* Directory();
   void Progress(ProgressType type, const std::string& filename, std::int64_t fileSize);
   bool Extract(InputFile& file, const ZipArchive& archive, bool& batchBegun);
+  // The workers over the archive, under ExtrBaseDir, which becomes the current folder.
+  std::unique_ptr<ParallelExtraction> StartWorkers(InputFile& file, const ZipArchive& archive);
   void Report(std::exception_ptr thrown);
 
   FileSystem& files_;
@@ -90,6 +99,8 @@ class TZipMaster {
   bool running_ = false;
   std::shared_ptr<InputFile> held_;
   bool keepHeld_ = false;  // HoldArchive: the extraction's end does not let the archive go
+  struct Begun;
+  std::unique_ptr<Begun> begun_;  // BeginExtraction's workers; last, so that they stop first
 };
 
 }  // namespace qf

@@ -12,6 +12,7 @@
 #include "fakes/FakeShellLinks.h"
 #include "fakes/FakeTaskbarProgress.h"
 #include "fakes/FakeUi.h"
+#include "fakes/FakeWorkBeside.h"
 #include "platform/Platform.h"
 #include "setup/form/TForm1.h"
 
@@ -38,10 +39,12 @@ struct FakePlatform {
   FakeLog log;
   FakeHashApi hashes;
   FakeRandom random;
+  FakeWorkBeside beside;
   testing::FakeFormHost host;
-  Platform platform{registry, files,  environment, machineEnvironment,
-                    links,    ui,     clock,       taskbar,
-                    log,      hashes, random,      "C:\\dist\\quillfen-setup.exe"};
+  Platform platform{registry, files,   environment, machineEnvironment,
+                    links,    ui,      clock,       taskbar,
+                    log,      hashes,  random,      "C:\\dist\\quillfen-setup.exe",
+                    {},       nullptr, &beside};
 };
 
 // Reads the state of one element: "name visible|hidden enabled|disabled left,top WxH".

@@ -56,6 +56,7 @@ void FakeUi::ProcessMessages() {
 void FakeUi::Sleep(unsigned milliseconds) {
   sleeps.push_back(milliseconds);
   events.push_back("sleep " + std::to_string(milliseconds));
+  if (onSleep) onSleep();
 }
 
 }  // namespace qf

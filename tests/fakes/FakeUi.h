@@ -36,6 +36,8 @@ class FakeUi : public Ui {
   std::function<void()> onProcessMessages;
   std::function<void(const std::string& text)> onShowMessage;
   std::function<void(const std::string& text)> onShowErrorReport;
+  // Run at each Sleep, after it is logged: to look at what stands while the thread is held.
+  std::function<void()> onSleep;
 
   // Messages from other threads, as the system queues them: a sent one runs at the next
   // AnswerSentMessages or ProcessMessages (or in a box), a posted one (input, say) only at

@@ -43,66 +43,75 @@ std::string NoSpaceMessage(std::uint64_t gameBytes, std::optional<std::uint64_t>
   return texts::NoSpaceOnDisk((gameBytes + kMb - 1) / kMb, *freeBytes / kMb);
 }
 
-bool TForm1::ReadyToReplace(const std::string& installFolder) {
-  // The component tells what is wrong with the archive itself, as the extraction would.
-  if (!CheckArchiveAfterVerdict()) return false;
+InstallPreparation::Stop TForm1::LookBeforeReplacing(const std::string& installFolder,
+                                                     InstallPreparation& prepared) {
+  using Stop = InstallPreparation::Stop;
+  if (archiveNotHeld_) return Stop::kArchiveNotHeld;
+  // The component tells what is wrong with the archive itself, as the extraction would; its boxes
+  // are held back and their texts kept (with Unattended it shows none and passes each text on), to
+  // be shown once the gauge is open, as it would have shown them, unless the archive is refused.
+  if (!CheckArchiveQuietly(prepared.archiveTold)) return Stop::kArchive;
   // The game is staged and swapped in beside the installation folder: a folder there that other
   // users' programs may change could have the game, and what the elevated run deletes, replaced.
   const std::string changeable = ChangeableStagingParent(platform_.files, installFolder);
   if (!changeable.empty()) {
     platform_.log.Write(logtexts::StagingParentChangeable(changeable));
-    platform_.ui.ShowMessage(texts::InstallFolderNotProtected(changeable));
-    return false;
+    prepared.message = texts::InstallFolderNotProtected(changeable);
+    return Stop::kChangeableParent;
   }
   const auto gameBytes = static_cast<std::uint64_t>(ZipMaster1.ArchiveTotalBytes());
   // The earlier installation stays until the new one is complete: the whole game must fit beside it.
-  const std::string noSpace = NoSpaceMessage(gameBytes, platform_.files.FreeSpace(installFolder));
-  if (noSpace.empty()) return true;
-  if (ArchiveRefused()) {
-    TellArchiveRefused();  // the room an archive that is not the distribution's would need is no matter
-  } else {
-    platform_.ui.ShowMessage(noSpace);
-  }
-  return false;
+  prepared.message = NoSpaceMessage(gameBytes, platform_.files.FreeSpace(installFolder));
+  return prepared.message.empty() ? Stop::kNone : Stop::kNoSpace;
 }
 
-bool TForm1::CheckArchiveAfterVerdict() {
-  if (archiveNotHeld_) {
-    TellArchiveRefused();
-    return false;
-  }
-  if (!archiveCheck_) return ZipMaster1.CheckArchive();
-  // The component's boxes are held back and their texts kept (with Unattended it shows none and
-  // passes each text on), then shown as it would have shown them unless the archive is refused.
-  struct Told {
-    std::int32_t code;
-    std::string text;
-  };
-  std::vector<Told> told;
+bool TForm1::CheckArchiveQuietly(std::vector<InstallPreparation::Told>& told) {
   const bool unattended = ZipMaster1.Unattended;
   const TMessageEvent onMessage = ZipMaster1.OnMessage;
   ZipMaster1.Unattended = true;
   ZipMaster1.OnMessage = [&told](TZipMaster&, std::int32_t code, const std::string& text) {
     told.push_back({code, text});
   };
-  bool readable = false;
-  {
-    const ScopeExit restore([&] {
-      ZipMaster1.Unattended = unattended;
-      ZipMaster1.OnMessage = onMessage;
-    });
-    readable = ZipMaster1.CheckArchive();
+  const ScopeExit restore([&] {
+    ZipMaster1.Unattended = unattended;
+    ZipMaster1.OnMessage = onMessage;
+  });
+  return ZipMaster1.CheckArchive();
+}
+
+void TForm1::TellWhyNotReady(const InstallPreparation& prepared) {
+  using Stop = InstallPreparation::Stop;
+  switch (prepared.stop) {
+    case Stop::kNone:
+      return;
+    case Stop::kArchiveNotHeld:
+      TellArchiveRefused();
+      return;
+    case Stop::kArchive:
+      // An archive that is not the distribution's is told as such, whatever else is wrong with it.
+      if (ArchiveRefused()) {
+        TellArchiveRefused();
+        return;
+      }
+      for (const InstallPreparation::Told& t : prepared.archiveTold) {
+        if (!ZipMaster1.Unattended) platform_.ui.ShowMessage(t.text);
+        if (ZipMaster1.OnMessage) ZipMaster1.OnMessage(ZipMaster1, t.code, t.text);
+      }
+      return;
+    case Stop::kChangeableParent:
+      platform_.ui.ShowMessage(prepared.message);
+      return;
+    case Stop::kNoSpace:
+      if (ArchiveRefused()) {
+        TellArchiveRefused();  // the room an archive that is not the distribution's would need is no matter
+      } else {
+        platform_.ui.ShowMessage(prepared.message);
+      }
+      return;
+    case Stop::kNoStagingFolder:
+      if (!ArchiveRefused()) platform_.ui.ShowMessage(prepared.message);
+      return;
   }
-  if (readable) return true;
-  if (ArchiveRefused()) {
-    TellArchiveRefused();
-    return false;
-  }
-  for (const Told& t : told) {
-    if (!unattended) platform_.ui.ShowMessage(t.text);
-    if (onMessage) onMessage(ZipMaster1, t.code, t.text);
-  }
-  return false;
 }
 
 }  // namespace qf

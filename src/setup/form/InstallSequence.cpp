@@ -1,7 +1,10 @@
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/PathText.h"
+#include "setup/form/InstallPreparation.h"
 #include "setup/form/TForm1.h"
 #include "setup/places/GameFolderGuard.h"
 #include "setup/places/GameLayout.h"
@@ -30,7 +33,13 @@ bool IsFile(FileSystem& files, const std::string& path) {
 
 }  // namespace
 
-// The install's steps in their order; each writes its line to the log.
+namespace {
+// Between two turns of the window while the steps beside it finish after the reveal.
+constexpr std::chrono::milliseconds kTurn{2};
+}  // namespace
+
+// The install's steps in their order; each writes its line to the log. Those that replace nothing
+// run beside the gauge's reveal; what they show, and every later step, comes after it.
 void TForm1::imgInstalar1Click(TControl&) {
   SetBusyReason(texts::kBusyInstalling);
   ScopeExit idle([this] { SetBusyReason(""); });
@@ -45,58 +54,66 @@ void TForm1::imgInstalar1Click(TControl&) {
   });
   StartArchiveCheck(archive);
   EnterInstallBusyLook();
-  RevealGauge();
-  ShowInfoLabel();
 
   // One accessor for every registry step; released on the way out, whatever happens.
   TRegistry registry(platform_.registry);
   InstallationRecord record(registry);
-  SetInfoText(texts::kSearchingFolders);
-  const InstallFolders system =
-      ReadInstallFolders(registry, platform_.environment, platform_.machineEnvironment);
+  InstallPreparation prepared;
+  {
+    // The 17 frames of the reveal let no input through; the steps that replace nothing run beside
+    // them (the extraction's workers go on after them), and the window shows what they found once
+    // the gauge is open, as if they had run then.
+    const auto prepare = [&] { PrepareInstall(registry, record, archive, prepared); };
+    std::unique_ptr<WorkBeside::Running> beside =
+        platform_.beside ? platform_.beside->Start(prepare) : nullptr;
+    RevealGauge();
+    ShowInfoLabel();
+    SetInfoText(texts::kSearchingFolders);
+    if (beside) {
+      while (!beside->Finished(kTurn)) platform_.ui.ProcessMessagesWhileBusy();
+    } else {
+      prepare();
+    }
+  }
+  if (prepared.thrown) std::rethrow_exception(prepared.thrown);
   SetInfoText(texts::kFoldersFound);
-  platform_.log.Write(logtexts::FoldersFound(system.programFiles, system.programs, system.desktop));
-  if (!system.programFilesSetAside.empty())
-    platform_.log.Write(logtexts::ProgramFilesSetAside(system.programFilesSetAside, system.programFiles));
-  const GamePlaces places = GamePlacesFor(system.programFiles, system.programs);
-  const std::string& installFolder = places.gameFolder;
-  const std::string& menuFolder = places.menuFolder;
+  const InstallFolders& system = prepared.system;
+  const std::string& installFolder = prepared.places.gameFolder;
+  const std::string& menuFolder = prepared.places.menuFolder;
 
-  // What a killed run left beside the game goes first, so that the folder replaced is a whole game.
-  LogRecovery(
-      platform_.log, installFolder,
-      RecoverInterruptedReplacement(platform_.files, installFolder, record.State() != RecordState::kAbsent));
-
-  // What can be seen to fail now (the archive, the room on the drive) is told before anything is
-  // replaced: the earlier installation and its record stay as they were, and Install is offered again.
-  LogArchiveBinding();
-  if (!ReadyToReplace(installFolder)) {
+  // What can be seen to fail before anything is replaced (the archive, the room on the drive) is
+  // told now: the earlier installation and its record stay as they were, and Install is offered again.
+  using Stop = InstallPreparation::Stop;
+  if (prepared.stop != Stop::kNone && prepared.stop != Stop::kNoStagingFolder) {
+    TellWhyNotReady(prepared);
     platform_.log.Write(logtexts::NotStarted(installFolder));
     LeaveInstallBusyLookUnfinished();
     return;
   }
 
-  // From here until the installation is recorded, an interrupted install leaves the record saying
-  // that the game is not installed. An archive refused by its check after this point is no install
-  // either: the record is put back as the install found it.
-  const std::optional<RecordBeforeMark> recordBefore =
-      archiveCheck_ ? std::optional(ReadRecordBeforeMark(platform_.registry)) : std::nullopt;
-  record.MarkNotInstalled();
+  // From the mark until the installation is recorded, an interrupted install leaves the record
+  // saying that the game is not installed. An archive refused by its check after the mark is no
+  // install either: the record is put back as the install found it.
   const auto giveUpRefused = [&](const std::string& stagingFolder) {
     TellArchiveRefused();
     if (!stagingFolder.empty()) DeleteStagedFolder(platform_.files, platform_.ui, stagingFolder);
-    PutBackRecord(platform_.registry, *recordBefore);
+    PutBackRecord(platform_.registry, *prepared.recordBefore);
     platform_.log.Write(logtexts::NotStarted(installFolder));
     LeaveInstallBusyLookUnfinished();
   };
-  const std::string stagingFolder = StageGameFolder(installFolder);
-  if (stagingFolder.empty()) {
+  // The earlier installation, files the user added to it included, is replaced as a whole: the game
+  // is unpacked beside it and swapped in only once it is complete.
+  ShowStageLabel(texts::kUpdatingFolders);
+  SetStageText(texts::kUpdatingFolders);
+  const std::string& stagingFolder = prepared.stagingFolder;
+  if (prepared.stop == Stop::kNoStagingFolder) {
+    TellWhyNotReady(prepared);
     if (ArchiveRefused()) return giveUpRefused("");
     platform_.log.Write(logtexts::NotStarted(installFolder));
     LeaveInstallBusyLookUnfinished();
     return;
   }
-  const bool unpacked = UnpackGame(archive, stagingFolder);
+  const bool unpacked = UnpackGame(stagingFolder, prepared);
   // The swap waits for the verdict: of an archive that is not the distribution's, nothing reaches
   // the installation folder.
   if (ArchiveRefused()) return giveUpRefused(stagingFolder);
@@ -116,7 +133,7 @@ void TForm1::imgInstalar1Click(TControl&) {
 
   MakeShortcuts(installFolder, menuFolder, system.desktop);
 
-  record.RecordInstallation({places.makerFolder, installFolder, menuFolder}, platform_.clock);
+  record.RecordInstallation({prepared.places.makerFolder, installFolder, menuFolder}, platform_.clock);
   platform_.log.Write(logtexts::Recorded(record::kGameKey));
   RegisterWithSettings(platform_, record, installFolder, TotalBytes);
   platform_.log.Write(logtexts::kInstallFinished);
@@ -125,11 +142,45 @@ void TForm1::imgInstalar1Click(TControl&) {
   platform_.ui.ProcessMessages();
 }
 
-std::string TForm1::StageGameFolder(const std::string& installFolder) {
-  // The earlier installation, files the user added to it included, is replaced as a whole: the game
-  // is unpacked beside it and swapped in only once it is complete.
-  ShowStageLabel(texts::kUpdatingFolders);
-  SetStageText(texts::kUpdatingFolders);
+void TForm1::PrepareInstall(TRegistry& registry, InstallationRecord& record, const std::string& archive,
+                            InstallPreparation& prepared) {
+  using Stop = InstallPreparation::Stop;
+  try {
+    prepared.system = ReadInstallFolders(registry, platform_.environment, platform_.machineEnvironment);
+    const InstallFolders& system = prepared.system;
+    platform_.log.Write(logtexts::FoldersFound(system.programFiles, system.programs, system.desktop));
+    if (!system.programFilesSetAside.empty())
+      platform_.log.Write(logtexts::ProgramFilesSetAside(system.programFilesSetAside, system.programFiles));
+    prepared.places = GamePlacesFor(system.programFiles, system.programs);
+    const std::string& installFolder = prepared.places.gameFolder;
+
+    // What a killed run left beside the game goes first, so that the folder replaced is a whole game.
+    LogRecovery(platform_.log, installFolder,
+                RecoverInterruptedReplacement(platform_.files, installFolder,
+                                              record.State() != RecordState::kAbsent));
+    LogArchiveBinding();
+    prepared.stop = LookBeforeReplacing(installFolder, prepared);
+    if (prepared.stop != Stop::kNone) return;
+
+    if (archiveCheck_) prepared.recordBefore = ReadRecordBeforeMark(platform_.registry);
+    record.MarkNotInstalled();
+    prepared.stagingFolder = StageGameFolder(installFolder, prepared.message);
+    if (prepared.stagingFolder.empty()) {
+      prepared.stop = Stop::kNoStagingFolder;
+      return;
+    }
+    // The extraction makes its folder the current one; UnpackGame takes this one back.
+    prepared.currentFolder = platform_.files.CurrentFolder();
+    platform_.log.Write(logtexts::Extracting(archive, prepared.stagingFolder));
+    prepared.extractionStart = platform_.clock.Milliseconds();
+    ZipMaster1.ExtrBaseDir = prepared.stagingFolder;
+    ZipMaster1.BeginExtraction();
+  } catch (...) {
+    prepared.thrown = std::current_exception();
+  }
+}
+
+std::string TForm1::StageGameFolder(const std::string& installFolder, std::string& failure) {
   const std::string parent = FolderOf(installFolder);
   CreateFolderPath(platform_.files, parent);
   const std::string stagingFolder =
@@ -138,8 +189,7 @@ std::string TForm1::StageGameFolder(const std::string& installFolder) {
   // keep one for, and a folder of the elevated run in the user's %TEMP% is one another program could
   // turn into a link to any folder before it is removed.
   platform_.log.Write(logtexts::ReplacingFolder(installFolder, stagingFolder));
-  if (stagingFolder.empty() && !ArchiveRefused())
-    platform_.ui.ShowMessage(texts::CannotMakeInstallFolder(parent));
+  if (stagingFolder.empty()) failure = texts::CannotMakeInstallFolder(parent);
   return stagingFolder;
 }
 
@@ -158,23 +208,20 @@ bool TForm1::SwapInGame(const std::string& stagingFolder, const std::string& ins
   return true;
 }
 
-bool TForm1::UnpackGame(const std::string& archive, const std::string& folder) {
+bool TForm1::UnpackGame(const std::string& folder, const InstallPreparation& prepared) {
   SetStageText(texts::kInstallingGame);
-  platform_.log.Write(logtexts::Extracting(archive, folder));
-  const std::uint64_t extractionStart = platform_.clock.Milliseconds();
   bool extracted = false;
   {
-    // The extraction makes its folder the current one; take it back, or that folder could not be
+    // The extraction made its folder the current one; take it back, or that folder could not be
     // renamed into place (nor removed by an uninstall in this same run), however the extraction
     // ends, an error thrown from inside it included.
-    const std::string currentFolder = platform_.files.CurrentFolder();
-    ScopeExit cleanUp([&] { platform_.files.SetCurrentFolder(currentFolder); });
-    ZipMaster1.ExtrBaseDir = folder;
+    ScopeExit cleanUp([&] { platform_.files.SetCurrentFolder(prepared.currentFolder); });
+    // The workers began under the reveal; the gauge and the file-name line catch up with them.
     extracted = ZipMaster1.RunExtraction();
   }
   platform_.taskbar.Clear();
   platform_.log.Write(logtexts::Extracted(extracted, FilesDone, DoneBytes, TotalBytes,
-                                          platform_.clock.Milliseconds() - extractionStart));
+                                          platform_.clock.Milliseconds() - prepared.extractionStart));
 
   // A whole archive without the game in it (an empty one, say) is no installation either.
   if (extracted && !IsFile(platform_.files, folder + "\\quillfen.exe")) {

@@ -5,10 +5,11 @@
 //   TForm1.cpp              the elements and their handlers wired up; imgSalir1Click (Exit);
 //                           the window operations (ShowInstalledLook ... EnterUninstallBusyLook)
 //   FormCreate.cpp          FormCreate: the installed-or-not check at start, asking the record
-//   InstallSequence.cpp     imgInstalar1Click: the install sequence, and its steps StageGameFolder,
-//                           UnpackGame, SwapInGame and MakeShortcuts
-//   InstallChecks.cpp       ReadyToReplace: the archive and the room on the drive, before the install
-//                           replaces anything
+//   InstallSequence.cpp     imgInstalar1Click: the install sequence, PrepareInstall (its steps that
+//                           replace nothing, beside the gauge's reveal), and its steps
+//                           StageGameFolder, UnpackGame, SwapInGame and MakeShortcuts
+//   InstallChecks.cpp       LookBeforeReplacing and TellWhyNotReady: the archive and the room on the
+//                           drive, before the install replaces anything
 //   ArchiveVerdict.cpp      the archive's check against its pin (ArchivePin.h), on a thread of its own
 //                           beside the extraction (ArchiveCheckBeside.h), and its verdict
 //   UninstallSequence.cpp   imgDesinstalar1Click: the uninstall sequence, and its steps
@@ -31,9 +32,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Platform.h"
 #include "setup/form/ArchiveCheckBeside.h"
+#include "setup/form/InstallPreparation.h"
 #include "toolkit/Controls.h"
 #include "toolkit/TForm.h"
 #include "toolkit/TZipMaster.h"
@@ -105,9 +108,24 @@ class TForm1 : public TForm {
   std::int64_t DoneBytes = 0;
   int FilesDone = 0;  // entries begun in this extraction, for the log
 
-  // Before the install replaces anything: the archive reads and the drive has room for the game.
-  // False once the user has been told why not.
-  bool ReadyToReplace(const std::string& installFolder);
+  // The install's steps that replace nothing (InstallPreparation.h), beside the window's thread
+  // while the gauge opens: the system's folders, the recovery of a killed run, the checks, the
+  // record's mark, the staging folder and the extraction's start. They show nothing.
+  void PrepareInstall(TRegistry& registry, InstallationRecord& record, const std::string& archive,
+                      InstallPreparation& prepared);
+  // Before the install replaces anything (InstallChecks.cpp): the archive reads, the staging
+  // folder's parent is the administrators' own, and the drive has room for the game. Tells nothing:
+  // where it stops, and what to tell, goes into `prepared`.
+  InstallPreparation::Stop LookBeforeReplacing(const std::string& installFolder,
+                                               InstallPreparation& prepared);
+  // The component's look at the archive (ZipMaster1.CheckArchive), with what it would tell kept.
+  bool CheckArchiveQuietly(std::vector<InstallPreparation::Told>& told);
+  // On the window's thread, once the gauge is open: tells why the install stopped where
+  // `prepared` says, as the step would have told it. While the archive's check runs, what the
+  // component would tell waits for the verdict, so that an archive that is not the distribution's
+  // is told as such whatever else is wrong with it.
+  void TellWhyNotReady(const InstallPreparation& prepared);
+
   // The archive's check (ArchiveVerdict.cpp). StartArchiveCheck gives the archive to the component
   // once (ZipMaster1.HoldArchive), which holds it open, writers denied, until the install lets it
   // go (ZipMaster1.ReleaseArchive), and, in a build bound to its archive,
@@ -122,16 +140,12 @@ class TForm1 : public TForm {
   void TellArchiveRefused();
   void EndArchiveCheck();
   void LogArchiveBinding();
-  // The component's look at the archive (ZipMaster1.CheckArchive); while the archive's check runs,
-  // what it would tell waits for the verdict, so that an archive that is not the distribution's is
-  // told as such whatever else is wrong with it.
-  bool CheckArchiveAfterVerdict();
-
-  // The install's steps. Makes a new staging folder beside the installation folder (empty text,
-  // told, when none can be made) and the extraction's own temporary folder.
-  std::string StageGameFolder(const std::string& installFolder);
-  // Unpacks the archive into `folder`; true when the whole game is there. What went wrong has been told.
-  bool UnpackGame(const std::string& archive, const std::string& folder);
+  // The install's steps. Makes a new staging folder beside the installation folder; empty text,
+  // with `failure` the message to tell, when none can be made.
+  std::string StageGameFolder(const std::string& installFolder, std::string& failure);
+  // Unpacks the archive into `folder`, where PrepareInstall began it; true when the whole game is
+  // there. What went wrong has been told.
+  bool UnpackGame(const std::string& folder, const InstallPreparation& prepared);
   // Puts the unpacked game in place of the earlier installation, which then goes; false, told,
   // with the earlier one as it was, when a file of it is in use.
   bool SwapInGame(const std::string& stagingFolder, const std::string& installFolder);

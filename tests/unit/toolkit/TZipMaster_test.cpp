@@ -182,6 +182,57 @@ TEST(TZipMaster, ReportsTotalThenEachEntryThenTheEndAndWritesTheTree) {
   EXPECT_EQ(h.fs.OpenFiles(), 0);
 }
 
+// Begun ahead (on the workers, with no handler called), the extraction that RunExtraction then
+// runs reports and writes exactly what one run alone does; begun for another folder, or with the
+// archive let go meanwhile, the run starts afresh and reports as one alone.
+TEST(TZipMaster, AnExtractionBegunAheadReportsAndWritesAsOneRunAlone) {
+  const std::string big = Prose(600 * 1024, 3);
+  const std::string zip =
+      ZipBuilder().Add("readme.txt", "hola").Add("data/", "").Add("data/big.txt", big, true).Bytes();
+  Harness alone;
+  ASSERT_TRUE(alone.Extract(zip));
+  const std::string base = kBase;
+  const std::string other = "C:\\otra";
+  struct Case {
+    const char* name;
+    std::function<void(Harness&)> between;  // after BeginExtraction, before RunExtraction
+    std::string writtenUnder;
+  };
+  const Case cases[] = {
+      {"begun, then run", [](Harness&) {}, base},
+      {"the base folder changed between",
+       [other](Harness& h) {
+         h.fs.AddFolder(other);
+         h.zip.ExtrBaseDir = other;
+       },
+       other},
+      {"the archive let go and held again between",
+       [](Harness& h) {
+         h.zip.ReleaseArchive();
+         h.zip.SetZipFilename(kArchive);
+       },
+       base},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.fs.AddFile(kArchive, zip);
+    h.zip.SetZipFilename(kArchive);
+    h.zip.ExtrBaseDir = kBase;
+    ASSERT_TRUE(h.zip.CheckArchive());
+    h.zip.BeginExtraction();
+    EXPECT_TRUE(h.events.empty()) << "a handler ran before RunExtraction";
+    EXPECT_EQ(h.ui.processMessagesCalls, 0);
+    c.between(h);
+    ASSERT_TRUE(h.zip.RunExtraction());
+    EXPECT_EQ(h.events, alone.events);
+    EXPECT_EQ(h.fs.Content(c.writtenUnder + "\\data\\big.txt"), big);
+    EXPECT_EQ(h.fs.Content(c.writtenUnder + "\\readme.txt"), "hola");
+    EXPECT_TRUE(h.ui.messages.empty());
+    EXPECT_EQ(h.fs.OpenFiles(), 0);
+  }
+}
+
 TEST(TZipMaster, LetsWindowMessagesRunAfterEveryReport) {
   Harness h;
   int reports = 0;

@@ -427,6 +427,112 @@ TEST(InstallOverAnEarlierOne, AnUnreadableArchiveIsToldBeforeAnythingIsDeleted) 
   }
 }
 
+// The steps that replace nothing (the system's folders, the checks, the record's mark, the staging
+// folder, the extraction's start) run beside the gauge's reveal; here the fakes run them inline,
+// at its start. What the user sees keeps its order: the 17 frames come first, with no line, no
+// percentage and no box; nothing is swapped in, recorded as installed or made in the user's
+// folders before the steps that do it; the lines follow the frames.
+TEST(InstallUnderTheReveal, TheGaugeOpensFirstAndTheLinesAndTheStepsThatChangeThingsFollowIt) {
+  struct AtFrame {
+    bool infoShown, stageShown;
+    int percent;
+    std::size_t messages;
+    bool staged, earlierGameInPlace, menuMade;
+    std::optional<std::uint32_t> installed;
+    std::size_t links;
+  };
+  FreshSystem s;
+  AddEarlierInstallation(s);
+  s.form.Created();
+  std::vector<AtFrame> frames;
+  s.ui.onSleep = [&] {
+    const Names beside = TarnwickFolderNames(s.files);
+    frames.push_back(
+        {s.form.info.Visible(), s.form.Label1.Visible(), s.form.ProgressBar1.PercentDone(),
+         s.ui.messages.size(),
+         std::any_of(beside.begin(), beside.end(),
+                     [](const std::string& n) { return n.rfind("~Quillfen-new-", 0) == 0; }),
+         s.files.Content(kInstallFolder + "\\quillfen.exe") == std::optional<std::string>("MZ old game"),
+         s.files.Exists(kMenuFolder), s.registry.Dword(kGameKey, "Installed"), s.links.saved.size()});
+  };
+  s.host.repainted.clear();
+  s.form.Click(s.form.imgInstalar1);
+  s.ui.onSleep = nullptr;
+
+  EXPECT_EQ(s.beside.started, 1);
+  ASSERT_EQ(frames.size(), 17u);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i + 1));
+    const AtFrame& f = frames[i];
+    EXPECT_FALSE(f.infoShown);
+    EXPECT_FALSE(f.stageShown);
+    EXPECT_EQ(f.percent, 0);
+    EXPECT_EQ(f.messages, 0u);
+    EXPECT_TRUE(f.staged) << "the staging folder was not made beside the reveal";
+    EXPECT_TRUE(f.earlierGameInPlace) << "swapped in under the reveal";
+    EXPECT_FALSE(f.menuMade) << "the menu's folders were made under the reveal";
+    EXPECT_EQ(f.installed, std::optional<std::uint32_t>(0));  // "not installed" before anything is replaced
+    EXPECT_EQ(f.links, 0u);
+  }
+  // Painted: the busy look, the 17 frames, and only then the file-name line and the rest.
+  ASSERT_GT(s.host.repainted.size(), 18u);
+  EXPECT_EQ(s.host.repainted[0], (Rect{0, 0, 638, 342}));
+  for (int h = 2; h <= 18; ++h) EXPECT_EQ(s.host.repainted[h - 1], (Rect{295, 250 - h / 2, 235, h})) << h;
+  EXPECT_EQ(s.host.repainted[18].top, 258) << "the line under the gauge comes right after the frames";
+  EXPECT_TRUE(s.ui.messages.empty()) << ::testing::PrintToString(s.ui.messages);
+  EXPECT_EQ(s.files.Content(kInstallFolder + "\\quillfen.exe"), std::optional<std::string>("MZ game"));
+  EXPECT_EQ(s.registry.Dword(kGameKey, "Installed"), 1u);
+}
+
+// A failure the steps beside the reveal met is told once the gauge is open, as before: its box
+// comes after the 17 frames, and the install stops as it did.
+TEST(InstallUnderTheReveal, AFailureMetBesideTheRevealIsToldAfterIt) {
+  const std::string own = GameArchive();
+  struct Case {
+    const char* name;
+    std::function<void(FreshSystem&)> arrange;
+    std::string firstMessage;
+  };
+  const Case cases[] = {
+      {"not a ZIP file", [](FreshSystem& s) { s.files.AddFile(kArchive, "esto no es un zip"); },
+       "Este no es un archivo Zip válido"},
+      {"a staging parent other users can change",
+       [](FreshSystem& s) { s.files.SetUsersCanChange(kTarnwickFolder, true); },
+       texts::InstallFolderNotProtected(kTarnwickFolder)},
+      {"no room on the drive", [](FreshSystem& s) { s.files.SetFreeSpace("C:", 100); },
+       texts::NoSpaceOnDisk(1, 0)},
+      {"no staging folder (no random name to be had)", [](FreshSystem& s) { s.random.failing = true; },
+       texts::CannotMakeInstallFolder(kTarnwickFolder)},
+      {"another archive than the distribution's",
+       [own](FreshSystem& s) {
+         s.files.AddFile(kArchive, ZipBuilder().Add("quillfen.exe", "MZ otro").Bytes());
+         s.platform.archivePin = HexDigest(FakeHashApi::Digest(own));
+       },
+       texts::kArchiveNotTheDistributions},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshSystem s;
+    AddEarlierInstallation(s);
+    c.arrange(s);
+    s.form.Created();
+    s.ui.events.clear();
+    s.form.Click(s.form.imgInstalar1);
+    const auto& events = s.ui.events;
+    const auto lastFrame = std::find(events.rbegin(), events.rend(), "sleep 50");
+    const auto firstBox = std::find_if(events.begin(), events.end(),
+                                       [](const std::string& e) { return e.rfind("message: ", 0) == 0; });
+    ASSERT_NE(firstBox, events.end()) << ::testing::PrintToString(events);
+    ASSERT_NE(lastFrame, events.rend());
+    EXPECT_EQ(std::count(events.begin(), events.end(), "sleep 50"), 17);
+    EXPECT_LT((lastFrame.base() - 1) - events.begin(), firstBox - events.begin())
+        << ::testing::PrintToString(events);
+    EXPECT_EQ(*firstBox, "message: " + c.firstMessage);
+    EXPECT_EQ(s.files.Content(kInstallFolder + "\\quillfen.exe"), std::optional<std::string>("MZ old game"));
+    EXPECT_EQ(VisibleElements(s.form), (Names{"CoolForm1", "imgInstalar1", "imgSalir1"}));
+  }
+}
+
 // An installer bound to its archive installs that archive only: another one is told and changes
 // nothing; the archive is opened once and no one can write it while the install runs; a build with
 // no record installs any archive. The log says which case it was.
