@@ -128,9 +128,13 @@ std::string TForm1::StageGameFolder(const std::string& installFolder) {
   ShowStageLabel(texts::kUpdatingFolders);
   SetStageText(texts::kUpdatingFolders);
   const std::string parent = FolderOf(installFolder);
-  CreateFolderPath(platform_.files, parent);
+  // A program-files folder that could not be read leaves no full path: the game would go into a
+  // folder of that name on the current drive, where any user may have made it.
+  const bool placed = IsAbsolutePath(parent);
+  if (placed) CreateFolderPath(platform_.files, parent);
   const std::string stagingFolder =
-      MakeStagingFolder(platform_.files, installFolder, RandomNameParts(platform_.random));
+      placed ? MakeStagingFolder(platform_.files, installFolder, RandomNameParts(platform_.random))
+             : std::string();
   // No temporary folder: the archive component joins no multi-disk archive, the one thing it would
   // keep one for, and a folder of the elevated run in the user's %TEMP% is one another program could
   // turn into a link to any folder before it is removed.
@@ -166,6 +170,12 @@ bool TForm1::UnpackGame(const std::string& archive, const std::string& folder) {
     // ends, an error thrown from inside it included.
     const std::string currentFolder = platform_.files.CurrentFolder();
     ScopeExit cleanUp([&] { platform_.files.SetCurrentFolder(currentFolder); });
+    // Where its own folder cannot be entered, the extraction writes below the current one (the
+    // distribution's folder, say): entered first, or nothing is written.
+    if (!platform_.files.SetCurrentFolder(folder)) {
+      platform_.ui.ShowMessage(texts::CannotMakeInstallFolder(FolderOf(folder)));
+      return false;
+    }
     ZipMaster1.ExtrBaseDir = folder;
     extracted = ZipMaster1.RunExtraction();
   }

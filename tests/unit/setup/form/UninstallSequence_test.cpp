@@ -259,6 +259,19 @@ TEST_F(UninstallTest, AReadOnlyFileStaysWithItsFoldersAndEverythingElseGoes) {
   EXPECT_FALSE(files.Exists(std::string(kInstallFolder) + "\\datos\\niveles"));
 }
 
+// A shortcut of the menu that will not go is named, as a file of the game that will not go is; the
+// rest of the uninstall goes on to its success message.
+TEST_F(UninstallTest, AReadOnlyMenuShortcutIsNamedAndTheRestGoes) {
+  const std::string shortcut = std::string(kMenuFolder) + "\\Jugar.lnk";
+  files.SetAttributes(shortcut, kAttrReadOnly);
+  ClickUninstall();
+  EXPECT_EQ(ui.messages, (Names{"No puedo borrar el fichero Jugar.lnk", "El juego ha sido desinstalado"}));
+  EXPECT_TRUE(files.Exists(shortcut));
+  EXPECT_FALSE(files.Exists(std::string(kMenuFolder) + "\\Ayuda.lnk"));
+  EXPECT_FALSE(files.Exists(kInstallFolder));
+  EXPECT_FALSE(registry.KeyExists(kGameKey));
+}
+
 TEST_F(UninstallTest, ADesktopValueThatIsNoTextStopsBeforeTheSuccessMessage) {
   registry.PutDword(kShellFolders, "Desktop", 1);
   ClickUninstall();
