@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 
+#include "toolkit/ScopeGuard.h"
 #include "unit/explorer/Invariants.h"
 
 namespace qf::explorer {
@@ -123,6 +124,15 @@ std::string At(const char* mode, int k, const std::string& call) {
   return std::string(mode) + " at call " + std::to_string(k) + " (" + call + ")";
 }
 
+// The uninstall's own answer to these failures is defined, and is not that of a finished one: see
+// Checker::readAsMissing.
+bool UninstallDefines(const std::string& struck) {
+  for (const char* call : {"registry open ", "registry query ", "registry delete ", "Attributes ",
+                           "ListFolder ", "RemoveFile ", "RemoveFolder ", "HoldFolder ", "held OpenFolder "})
+    if (struck.rfind(call, 0) == 0) return true;
+  return false;
+}
+
 void FailAt(const Scenario& scenario, const Reference& reference, Checker& checker, int k) {
   const auto m = Arranged(scenario);
   const std::size_t from = m->ui.messages.size();
@@ -130,6 +140,9 @@ void FailAt(const Scenario& scenario, const Reference& reference, Checker& check
   CallPoints points(Strike::kFail, k);
   const bool offered = Act(scenario, *m, points);
   const std::string at = At("failed", k, points.Struck());
+  const std::string& struck = points.Struck();
+  checker.readAsMissing = scenario.uninstall && UninstallDefines(struck);
+  const ScopeExit endRead([&checker] { checker.readAsMissing = false; });
   const Snapshot after = Take(*m);
   checker.Whole(after, at);
   checker.Outside(after, at);
@@ -230,6 +243,7 @@ Tally Explore(const Scenario& scenario, Mode mode, const std::vector<std::uint64
     }
   }
   tally.faults = checker.Faults();
+  tally.readsAsMissing = checker.ReadsAsMissing();
   tally.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return tally;
 }

@@ -38,6 +38,7 @@ struct Tally {
   int n = 0;
   int runs = 0;
   std::vector<std::string> faults;
+  std::vector<std::string> readsAsMissing;  // kept apart (Checker::readAsMissing), printed
   double seconds = 0;
 };
 

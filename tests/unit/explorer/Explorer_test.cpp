@@ -98,6 +98,10 @@ void Print(const Tally& t) {
   std::printf("%-34s %-16s N=%4d runs=%5d faults=%3zu %6.2fs\n", t.scenario.c_str(), ModeName(t.mode), t.n,
               t.runs, t.faults.size(), t.seconds);
   for (std::size_t i = 0; i < t.faults.size() && i < 8; ++i) std::printf("    %s\n", t.faults[i].c_str());
+  if (!t.readsAsMissing.empty())
+    std::printf(
+        "    %zu left by the uninstall's defined behaviour (a failed read, listing or deletion), first: %s\n",
+        t.readsAsMissing.size(), t.readsAsMissing.front().c_str());
   std::fflush(stdout);
 }
 

@@ -93,6 +93,11 @@ Snapshot Take(const Machine& m) {
       outside << path << " " << bytes.size() << " " << std::hash<std::string>{}(bytes) << "\n";
     }
   }
+  // Folders the system removes at the next restart (a run from inside the game's folder leaves its
+  // own file and the folders above it so) count as gone once nothing but them is left.
+  const bool onlyFolders =
+      std::all_of(s.game.begin(), s.game.end(), [](const auto& e) { return e.second == "<folder>"; });
+  if (onlyFolders && !m.files.PathsOf(FakeFileSystem::Op::kRemoveAtRestart).empty()) s.game.clear();
   s.installed = m.registry.Dword(kGameKey, "Installed") == 1u;
   s.settingsEntry = m.registry.Text(kUninstallKey, "UninstallString").has_value();
   s.outside = outside.str() + OtherKeys(m.registry.Dump());
@@ -119,9 +124,10 @@ bool Checker::IsDone(const Snapshot& now, bool leftDesktopShortcut) const {
 bool Checker::InstalledGameWhole(const Snapshot& now) const {
   const Snapshot& installedGame = outcomes_.uninstall ? outcomes_.before : outcomes_.done;
   if (now.game == installedGame.game) return true;
-  // An uninstall moves the game aside in one rename, then deletes the aside: killed on the way, it
-  // leaves the record and an aside, whole or not, which its next run removes.
-  return outcomes_.uninstall && now.game.empty() && !now.asides.empty();
+  // An uninstall moves the game aside in one rename, deletes the aside, then the record: killed on
+  // the way, it leaves the record over no game folder (an aside, whole or not, or nothing), and the
+  // window offers Uninstall, whose next run ends it (Finished checks that).
+  return outcomes_.uninstall && now.game.empty();
 }
 
 void Checker::Whole(const Snapshot& now, const std::string& when) {

@@ -63,7 +63,14 @@ class Checker {
   void UninstallStaysDone(const Snapshot& now, const std::string& when);  // (v)
 
   const std::vector<std::string>& Faults() const { return faults_; }
-  void Fault(const std::string& text) { faults_.push_back(text); }
+  void Fault(const std::string& text) { (readAsMissing ? readsAsMissing_ : faults_).push_back(text); }
+  // While set, what goes wrong is kept apart, as the uninstall's defined behaviour: a read that
+  // failed reads as a missing value or file, a listing that failed as an empty folder, and a file
+  // or folder that will not go stays where the game was (a file named), a user's folder that
+  // cannot be held and checked is not entered (logged), a key that will not go stays (the game
+  // key's told); the uninstall deletes the rest and the record, and says it is done.
+  bool readAsMissing = false;
+  const std::vector<std::string>& ReadsAsMissing() const { return readsAsMissing_; }
 
  private:
   bool IsDone(const Snapshot& now, bool leftDesktopShortcut = false) const;
@@ -72,6 +79,7 @@ class Checker {
   bool InstalledGameWhole(const Snapshot& now) const;
   const Outcomes& outcomes_;
   std::vector<std::string> faults_;
+  std::vector<std::string> readsAsMissing_;
 };
 
 }  // namespace qf::explorer

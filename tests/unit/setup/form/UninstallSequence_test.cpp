@@ -84,13 +84,14 @@ TEST_F(UninstallTest, ReadsTheRecordDeletesTheFoldersAndKeyInThatOrder) {
   const Names expected = {
       "open HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen",
       "close HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen",
-      "open HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen",  // the delete's own handle
-      "close HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen",
-      "delete HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen",
-      // Settings' entry goes with the game key
+      // Settings' entry goes first, then the game key: stopped between them, the game key offers
+      // the uninstall again, and no entry is left naming a program that is gone
       "open HKLM\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillfen",
       "close HKLM\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillfen",
       "delete HKLM\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillfen",
+      "open HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen",  // the delete's own handle
+      "close HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen",
+      "delete HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen",
       "open HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
       "close HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
   };
