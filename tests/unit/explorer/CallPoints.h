@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace qf::explorer {
 
@@ -24,6 +25,7 @@ class CallPoints {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (dead_) return false;
     ++count_;
+    if (strike_ == Strike::kNone) calls_.push_back(call);
     if (strike_ == Strike::kNone || count_ != at_) return true;
     struck_ = call;
     if (strike_ == Strike::kKill) {
@@ -52,6 +54,12 @@ class CallPoints {
     return struck_;
   }
 
+  // A run that strikes nothing keeps every call's text, in order.
+  std::vector<std::string> Calls() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return calls_;
+  }
+
   std::function<void()> onDeath;  // run once, inside the call that kills
   // Run before the k-th call is made (another program of the user acting between two calls).
   std::function<void(int k, const std::string& call)> beforeEach;
@@ -63,6 +71,7 @@ class CallPoints {
   int count_ = 0;
   bool dead_ = false;
   std::string struck_;
+  std::vector<std::string> calls_;
 };
 
 }  // namespace qf::explorer

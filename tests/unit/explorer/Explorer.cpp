@@ -44,6 +44,7 @@ struct Reference {
   Outcomes outcomes;
   int n = 0;
   std::vector<std::string> clean;  // what that run told
+  std::vector<std::string> calls;  // the text of each of its calls
 };
 
 std::unique_ptr<Machine> Arranged(const Scenario& scenario) {
@@ -79,6 +80,7 @@ Reference Count(const Scenario& scenario) {
   CallPoints points;
   Act(scenario, *machine, points);
   reference.n = points.Count();
+  reference.calls = points.Calls();
   reference.outcomes.done = Take(*machine);
   reference.clean = MessagesFrom(*machine, from);
   return reference;
@@ -183,8 +185,17 @@ void KillAt(const Scenario& scenario, const Reference& reference, Checker& check
   AfterDeath(scenario, *m, reference, checker, SuccessTold(*m, from, diedAt), at, recoveryKilledAt);
 }
 
-// How many calls the next start makes after a kill at k (its recovery's).
-int RecoveryCalls(const Scenario& scenario, int k) {
+// A kill at a call that changes nothing leaves what a kill at the next one that does leaves.
+bool ChangesNothing(const std::string& call) {
+  for (const char* read : {"ListFolder ", "Attributes ", "OpenForRead ", "IsPlain ", "InUse ", "HoldFolder ",
+                           "HoldPlainFile ", "held OpenFolder ", "held HoldFile ", "held StillInPlace ",
+                           "registry open ", "registry query ", "registry subkeys", "registry enum "})
+    if (call.rfind(read, 0) == 0) return true;
+  return false;
+}
+
+// The calls the next start makes after a kill at k (its recovery's).
+std::vector<std::string> RecoveryCalls(const Scenario& scenario, int k) {
   const auto m = Arranged(scenario);
   CallPoints points(Strike::kKill, k);
   Act(scenario, *m, points);
@@ -193,12 +204,13 @@ int RecoveryCalls(const Scenario& scenario, int k) {
     Process process(*m, counted);
     process.Start();
   }
-  return counted.Count();
+  return counted.Calls();
 }
 
 }  // namespace
 
-void UserProgramAt(const Scenario& scenario, Checker& checker, int k, std::vector<std::string>& moves);
+void UserProgramAt(const Scenario& scenario, Checker& checker, int k, const std::string& call,
+                   std::vector<std::string>& moves);
 
 Tally Explore(const Scenario& scenario, Mode mode, const std::vector<std::uint64_t>& seeds) {
   const auto start = std::chrono::steady_clock::now();
@@ -227,16 +239,17 @@ Tally Explore(const Scenario& scenario, Mode mode, const std::vector<std::uint64
         }
         break;
       case Mode::kRecoveryKilled: {
-        const int calls = RecoveryCalls(scenario, k);
-        for (int j = 1; j <= calls; ++j) {
-          KillAt(scenario, reference, checker, k, nullptr, j);
+        const std::vector<std::string> calls = RecoveryCalls(scenario, k);
+        for (std::size_t j = 0; j < calls.size(); ++j) {
+          if (ChangesNothing(calls[j])) continue;
+          KillAt(scenario, reference, checker, k, nullptr, static_cast<int>(j) + 1);
           ++tally.runs;
         }
         break;
       }
       case Mode::kUserProgram: {
         std::vector<std::string> moves;
-        UserProgramAt(scenario, checker, k, moves);
+        UserProgramAt(scenario, checker, k, reference.calls[static_cast<std::size_t>(k) - 1], moves);
         tally.runs += static_cast<int>(moves.size());
         break;
       }

@@ -75,6 +75,7 @@ struct Victim {
 
 struct Move {
   const char* name;
+  bool anyCall;  // tried before every call, not only before those on the user's side
   // Done before the call `call`; false when it cannot be done there (the system refuses, or the
   // call is of no kind it is about).
   std::function<bool(Machine&, const std::string& call, Victim&)> apply;
@@ -82,7 +83,7 @@ struct Move {
 
 const std::vector<Move>& Moves() {
   static const std::vector<Move> moves = {
-      {"a folder on the path replaced by a junction",
+      {"a folder on the path replaced by a junction", false,
        [](Machine& m, const std::string& call, Victim& victim) {
          const std::string path = PathOf(call);
          const std::string folder = FolderOf(path);
@@ -102,13 +103,13 @@ const std::vector<Move>& Moves() {
          victim.tree = TreeBelow(m, folder);
          return true;
        }},
-      {"a hard link to a victim file at a name about to be made",
+      {"a hard link to a victim file at a name about to be made", false,
        [](Machine& m, const std::string& call, Victim&) {
          const std::string path = PathOf(call);
          if (!Makes(call) || !OnUserSide(path) || m.files.Exists(path)) return false;
          return m.files.AddHardLink(kVictimFile, path);
        }},
-      {"a held folder renamed away",
+      {"a held folder renamed away", false,
        [](Machine& m, const std::string& call, Victim& victim) {
          const std::string folder = FolderOf(PathOf(call));
          if (call.rfind("held ", 0) != 0 || !OnUserSide(folder) || !m.files.Rename(folder, folder + "-away"))
@@ -118,13 +119,13 @@ const std::vector<Move>& Moves() {
          victim.tree = TreeBelow(m, victim.folder);
          return true;
        }},
-      {"the archive renamed and replaced",
+      {"the archive renamed and replaced", true,
        [](Machine& m, const std::string&, Victim&) {
          if (!m.files.Rename(kArchive, kArchive + ".old")) return false;
          m.files.AddFile(kArchive, OtherArchive());
          return true;
        }},
-      {"the installer's own file renamed and replaced",
+      {"the installer's own file renamed and replaced", true,
        [](Machine& m, const std::string&, Victim&) {
          if (!m.files.Rename(m.exeFileName, m.exeFileName + ".old")) return false;
          m.files.AddFile(m.exeFileName, "MZ planted");
@@ -143,10 +144,16 @@ std::unique_ptr<Machine> Arranged(const Scenario& scenario) {
 
 }  // namespace
 
-void UserProgramAt(const Scenario& scenario, Checker& checker, int k, std::vector<std::string>& moves);
+void UserProgramAt(const Scenario& scenario, Checker& checker, int k, const std::string& kth,
+                   std::vector<std::string>& moves);
 
-void UserProgramAt(const Scenario& scenario, Checker& checker, int k, std::vector<std::string>& moves) {
+// The moves in a folder on the path are tried before calls that reach the user's side alone (they
+// find nothing to act on elsewhere); the archive's and the program's own file before every call.
+void UserProgramAt(const Scenario& scenario, Checker& checker, int k, const std::string& kth,
+                   std::vector<std::string>& moves) {
+  const bool userSide = OnUserSide(PathOf(kth));
   for (const Move& move : Moves()) {
+    if (!userSide && !move.anyCall) continue;
     const auto m = Arranged(scenario);
     CallPoints points;
     bool moved = false;
