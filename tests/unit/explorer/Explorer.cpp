@@ -108,6 +108,8 @@ void AfterDeath(const Scenario& scenario, Machine& m, const Reference& reference
     if (toldDone) checker.UninstallStaysDone(started, at + ", " + when);
   };
   startAndCheck("next start");
+  // QF_EXPLORER_AT=<part of a run's place>: that run's log and files after the next start, to see
+  // what a fault left.
   if (std::getenv("QF_EXPLORER_AT") && at.find(std::getenv("QF_EXPLORER_AT")) != std::string::npos) {
     for (const auto& e : m.log.events) std::fprintf(stderr, "LOG %s\n", e.c_str());
     std::fprintf(stderr, "%s\n", m.files.Dump().c_str());

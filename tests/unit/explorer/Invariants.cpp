@@ -1,8 +1,6 @@
 #include "unit/explorer/Invariants.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <set>
 #include <sstream>
 
@@ -158,8 +156,6 @@ void Checker::Agrees(const Snapshot& now, bool offersInstall, bool offersUninsta
 
 void Checker::Outside(const Snapshot& now, const std::string& baseline, const std::string& when) {
   if (now.outside == baseline) return;
-  if (std::getenv("QF_EXPLORER_DEBUG"))
-    std::fprintf(stderr, "BEFORE\n%s\nNOW\n%s\n", baseline.c_str(), now.outside.c_str());
   std::istringstream a(baseline), b(now.outside);
   std::string la, lb;
   while (true) {
