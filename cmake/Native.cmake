@@ -56,7 +56,13 @@ set(QF_UNIT_SOURCES
   tests/unit/toolkit/zip/ZipEntryName_test.cpp
   tests/unit/toolkit/zip/ExtractionWorkers_test.cpp
   tests/unit/toolkit/zip/ZipExtractionStops_test.cpp
-  tests/unit/toolkit/zip/ZipFuzzReplay_test.cpp)
+  tests/unit/toolkit/zip/ZipFuzzReplay_test.cpp
+  tests/unit/explorer/Explorer.cpp
+  tests/unit/explorer/ExploredMachine.cpp
+  tests/unit/explorer/ExploredPorts.cpp
+  tests/unit/explorer/Explorer_test.cpp
+  tests/unit/explorer/Invariants.cpp
+  tests/unit/explorer/UserProgram.cpp)
 list(TRANSFORM QF_UNIT_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
 
 add_executable(unit_tests ${QF_UNIT_SOURCES} ${QF_FAKE_SOURCES})

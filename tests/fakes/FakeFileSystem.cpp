@@ -16,7 +16,8 @@ struct FakeFileSystem::FileData {
   int readers = 0;
   int writers = 0;
   bool failWrites = false;
-  bool held = false;  // by another program
+  bool held = false;                  // by another program
+  std::vector<std::uint8_t> durable;  // what a power cut keeps for certain (TrackDurability)
 };
 
 struct FakeFileSystem::Node {
@@ -330,6 +331,7 @@ std::size_t FakeFileSystem::TakeSpace(std::size_t count) {
 
 bool FakeFileSystem::Log(Op op, const std::string& path, bool ok) {
   calls_.push_back({op, path, ok});
+  if (!journal_.empty()) Journal(op, ok);
   return ok;
 }
 
@@ -1031,6 +1033,111 @@ std::optional<bool> FakeFileSystem::UserMayChange(const std::string& path) {
 void FakeFileSystem::SetUserMayChange(const std::string& path, std::optional<bool> mayChange) {
   const std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (const auto resolved = Resolve(path)) userMayChange_[Key(*resolved)] = mayChange;
+}
+
+// --- Power cuts: a journal of the folders' entries, and each file's durable bytes.
+
+namespace {
+
+using Tree = std::map<std::string, std::unique_ptr<FakeFileSystem::Node>>;
+
+bool ChangesEntries(FakeFileSystem::Op op) {
+  using Op = FakeFileSystem::Op;
+  switch (op) {
+    case Op::kRemoveFile:
+    case Op::kRemoveFolder:
+    case Op::kMakeFolder:
+    case Op::kCreateForWrite:
+    case Op::kMakeNewFolder:
+    case Op::kCreateNewFile:
+    case Op::kReplaceByRename:
+    case Op::kRename:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The entries copied; the files' data shared, as a cut loses data by file, not by entry.
+std::unique_ptr<FakeFileSystem::Node> CopyNode(const FakeFileSystem::Node& node) {
+  auto copy = std::make_unique<FakeFileSystem::Node>();
+  copy->name = node.name;
+  copy->attributes = node.attributes;
+  copy->file = node.file;
+  for (const auto& [key, child] : node.children) copy->children[key] = CopyNode(*child);
+  return copy;
+}
+
+Tree CopyTree(const Tree& tree) {
+  Tree copy;
+  for (const auto& [key, drive] : tree) copy[key] = CopyNode(*drive);
+  return copy;
+}
+
+void EachFile(const FakeFileSystem::Node& node, const std::string& path,
+              const std::function<void(FakeFileSystem::FileData&, const std::string&)>& visit) {
+  const std::string here = path.empty() ? node.name : path + "\\" + node.name;
+  if (node.file) visit(*node.file, here);
+  for (const auto& [key, child] : node.children) EachFile(*child, here, visit);
+}
+
+}  // namespace
+
+void FakeFileSystem::TrackDurability() {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  MakeDurable();
+}
+
+void FakeFileSystem::MakeDurable() {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  for (const auto& [key, drive] : drives_)
+    EachFile(*drive, "", [](FileData& file, const std::string&) { file.durable = file.bytes; });
+  journal_.clear();
+  journal_.push_back(CopyTree(drives_));
+}
+
+void FakeFileSystem::Journal(Op op, bool ok) {
+  if (!ok) return;
+  if (op == Op::kFlushVolume) {
+    MakeDurable();  // the fake has one volume's worth of disk: every drive is flushed together
+  } else if (op == Op::kRename) {
+    journal_.clear();  // written through, and the journal keeps its order
+    journal_.push_back(CopyTree(drives_));
+  } else if (ChangesEntries(op)) {
+    journal_.push_back(CopyTree(drives_));
+  }
+}
+
+std::string FakeFileSystem::CutPower(std::mt19937_64& random) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (journal_.empty()) return "";
+  std::ostringstream lost;
+  const std::size_t kept = std::uniform_int_distribution<std::size_t>(0, journal_.size() - 1)(random);
+  if (kept + 1 < journal_.size())
+    lost << "the journal's last " << journal_.size() - 1 - kept << " entry changes undone\n";
+  drives_ = CopyTree(journal_[kept]);
+  for (const auto& [key, drive] : drives_) {
+    EachFile(*drive, "", [&](FileData& file, const std::string& path) {
+      if (file.bytes == file.durable) return;
+      switch (std::uniform_int_distribution<int>(0, 2)(random)) {
+        case 0:
+          return;  // it reached the disk
+        case 1:
+          file.bytes = file.durable;
+          lost << path << ": its new data lost\n";
+          return;
+        default: {
+          const std::size_t size = file.bytes.empty() ? 0
+                                                      : std::uniform_int_distribution<std::size_t>(
+                                                            0, file.bytes.size() - 1)(random);
+          file.bytes.resize(size);
+          lost << path << ": cut short to " << size << " bytes\n";
+        }
+      }
+    });
+  }
+  MakeDurable();
+  return lost.str();
 }
 
 }  // namespace qf

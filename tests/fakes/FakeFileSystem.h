@@ -29,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -183,6 +184,22 @@ class FakeFileSystem : public FileSystem {
   // Bytes written to files since the fake was made.
   std::uint64_t BytesWritten() const;
 
+  // --- Power cuts. Once tracked, the fake keeps what a power cut may
+  // leave, as NTFS would: a file's data written since the last FlushVolume of its drive may be lost
+  // whole or cut short (what was there before the file was written again, or a part of the new
+  // bytes from the start); the folders' entries (made, deleted, renamed) go into a journal in the
+  // order they were changed, and a cut undoes the journal's newest entries back to a point drawn
+  // at random, never further than the last flush or the last Rename (written through: it and
+  // everything journaled before it are on the disk when it returns). Registry values, file
+  // attributes and what the setup methods above make (AddFile, the shell links' files) count as
+  // written through.
+  void TrackDurability();
+  // Everything is on the disk from now on, as after FlushVolume.
+  void MakeDurable();
+  // Cuts the power: the tree becomes one that the disk may hold after it, drawn with `random`.
+  // Says what was lost, one line a change. Open handles are left to their owners.
+  std::string CutPower(std::mt19937_64& random);
+
   // --- The log and the handles.
   const std::vector<Call>& Calls() const { return calls_; }
   std::vector<std::string> CallTexts() const;
@@ -240,6 +257,10 @@ class FakeFileSystem : public FileSystem {
   std::shared_ptr<int> openListings_ = std::make_shared<int>(0);
   std::shared_ptr<int> openFiles_ = std::make_shared<int>(0);
   std::shared_ptr<int> heldFolders_ = std::make_shared<int>(0);
+  // The journal of the folders' entries since the last flush or Rename: the tree after each change,
+  // the first being the one on the disk (empty while durability is not tracked).
+  void Journal(Op op, bool ok);
+  std::vector<std::map<std::string, std::unique_ptr<Node>>> journal_;
 };
 
 }  // namespace qf

@@ -40,6 +40,7 @@ struct InstallPreparation {
   std::optional<RecordBeforeMark> recordBefore;  // with the archive's check: the record before its mark
   std::string stagingFolder;
   std::string currentFolder;          // the current folder before the extraction took the staging one
+  bool stagingEntered = false;        // the staging folder was made the current one for the extraction
   std::uint64_t extractionStart = 0;  // the clock when the extraction began
   std::exception_ptr thrown;          // what a step raised: raised again on the window's thread
 };

@@ -171,6 +171,9 @@ void TForm1::PrepareInstall(TRegistry& registry, InstallationRecord& record, con
     }
     // The extraction makes its folder the current one; UnpackGame takes this one back.
     prepared.currentFolder = platform_.files.CurrentFolder();
+    // Entered here, so that the extraction cannot fall back to the current folder.
+    prepared.stagingEntered = platform_.files.SetCurrentFolder(prepared.stagingFolder);
+    if (!prepared.stagingEntered) return;
     platform_.log.Write(logtexts::Extracting(archive, prepared.stagingFolder));
     prepared.extractionStart = platform_.clock.Milliseconds();
     ZipMaster1.ExtrBaseDir = prepared.stagingFolder;
@@ -182,9 +185,13 @@ void TForm1::PrepareInstall(TRegistry& registry, InstallationRecord& record, con
 
 std::string TForm1::StageGameFolder(const std::string& installFolder, std::string& failure) {
   const std::string parent = FolderOf(installFolder);
-  CreateFolderPath(platform_.files, parent);
+  // A program-files folder that could not be read leaves no full path: the game would go into a
+  // folder of that name on the current drive, where any user may have made it.
+  const bool placed = IsAbsolutePath(parent);
+  if (placed) CreateFolderPath(platform_.files, parent);
   const std::string stagingFolder =
-      MakeStagingFolder(platform_.files, installFolder, RandomNameParts(platform_.random));
+      placed ? MakeStagingFolder(platform_.files, installFolder, RandomNameParts(platform_.random))
+             : std::string();
   // No temporary folder: the archive component joins no multi-disk archive, the one thing it would
   // keep one for, and a folder of the elevated run in the user's %TEMP% is one another program could
   // turn into a link to any folder before it is removed.
@@ -216,6 +223,12 @@ bool TForm1::UnpackGame(const std::string& folder, const InstallPreparation& pre
     // renamed into place (nor removed by an uninstall in this same run), however the extraction
     // ends, an error thrown from inside it included.
     ScopeExit cleanUp([&] { platform_.files.SetCurrentFolder(prepared.currentFolder); });
+    // Where its own folder could not be entered, the extraction would write below the current one
+    // (the distribution's folder, say): nothing is written then.
+    if (!prepared.stagingEntered) {
+      platform_.ui.ShowMessage(texts::CannotMakeInstallFolder(FolderOf(folder)));
+      return false;
+    }
     // The workers began under the reveal; the gauge and the file-name line catch up with them.
     extracted = ZipMaster1.RunExtraction();
   }

@@ -94,6 +94,8 @@ bool TForm1::DeleteRecordedFolders(InstallationRecord& record) {
       }
       const UserFolderRemoval menu = RemoveGameMenu(platform_.files, folder);
       if (!menu.stoppedAt.empty()) platform_.log.Write(logtexts::UserFolderNotEntered(menu.stoppedAt));
+      for (const std::string& name : menu.notDeleted)
+        platform_.ui.ShowMessage(texts::kCannotDeleteFile + name);
       return menu.recognised;
     };
     if (removal == GameRemoval::kNotGameFolder || !menuRemoved(folders->menu)) {

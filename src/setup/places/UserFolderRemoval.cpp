@@ -64,7 +64,10 @@ UserFolderRemoval RemoveGameMenu(FileSystem& files, const std::string& menuFolde
       if (!Missing(files, gamePath)) removal.stoppedAt = gamePath;
       return removal;
     }
-    for (const std::string& name : MenuShortcutNames()) game->RemoveFile(name);
+    for (const std::string& name : MenuShortcutNames()) {
+      if (!game->RemoveFile(name) && !Missing(files, gamePath + "\\" + name))
+        removal.notDeleted.push_back(name);
+    }
   }
   // Each goes only when nothing else is left in it (the system refuses a folder that holds anything).
   maker->RemoveFolder(gameName);

@@ -18,6 +18,7 @@ namespace qf {
 struct UserFolderRemoval {
   bool recognised = true;  // the recorded folder is a game menu folder (it ends in the game's folders)
   std::string stoppedAt;   // the first level that was there but no plain folder: nothing below it went
+  std::vector<std::string> notDeleted;  // the install's names that are there and would not go (read-only)
 };
 
 // The shortcut files the install makes in the menu folder, by name ("Jugar.lnk", "visitar ... .url").

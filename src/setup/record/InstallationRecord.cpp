@@ -94,9 +94,12 @@ void InstallationRecord::WriteSettingsEntry(const std::string& gameFolder, const
 }
 
 InstallationRecord::Forgotten InstallationRecord::Forget() {
+  // The Settings entry first: its copy went with the game's folder, and a run that stops between
+  // the two leaves the game key, which offers the uninstall again, not an entry naming no program.
+  const bool settingsEntry = ForgetSettingsEntry();
   registry_.SetRootKey(record::kRoot);
   const bool gameKey = registry_.DeleteKey(record::kGameKey);
-  return {gameKey, ForgetSettingsEntry()};
+  return {gameKey, settingsEntry};
 }
 
 bool InstallationRecord::ForgetSettingsEntry() {

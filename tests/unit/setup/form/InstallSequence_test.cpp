@@ -203,9 +203,10 @@ TEST_F(InstallTest, FolderStepsInOrder) {
   // The menu's folders under the user's Programs are made new, as another program could prepare them.
   EXPECT_EQ(files.PathsOf(Op::kMakeNewFolder),
             (Names{kMenuFolder.substr(0, kMenuFolder.rfind('\\')), kMenuFolder}));
-  // The game is unpacked into the staging folder; only then the earlier folder moves aside, the
+  // The game is unpacked into the staging folder (entered first by the install, so that nothing is
+  // written elsewhere, then by the extraction); only then the earlier folder moves aside, the
   // staging folder takes its name, and the earlier one goes.
-  EXPECT_EQ(files.PathsOf(Op::kSetCurrentFolder), (Names{staging, "C:\\dist"}));
+  EXPECT_EQ(files.PathsOf(Op::kSetCurrentFolder), (Names{staging, staging, "C:\\dist"}));
   const Names renamed = files.PathsOf(Op::kRename);
   ASSERT_EQ(renamed.size(), 2u) << ::testing::PrintToString(files.CallTexts());
   EXPECT_EQ(renamed[0], kInstallFolder);

@@ -84,13 +84,14 @@ TEST_F(UninstallTest, ReadsTheRecordDeletesTheFoldersAndKeyInThatOrder) {
   const Names expected = {
       "open HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen",
       "close HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen",
-      "open HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen",  // the delete's own handle
-      "close HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen",
-      "delete HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen",
-      // Settings' entry goes with the game key
+      // Settings' entry goes first, then the game key: stopped between them, the game key offers
+      // the uninstall again, and no entry is left naming a program that is gone
       "open HKLM\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillfen",
       "close HKLM\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillfen",
       "delete HKLM\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillfen",
+      "open HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen",  // the delete's own handle
+      "close HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen",
+      "delete HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Quillfen",
       "open HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
       "close HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
   };
@@ -267,6 +268,19 @@ TEST_F(UninstallTest, AReadOnlyFileStaysWithItsFoldersAndEverythingElseGoes) {
   EXPECT_TRUE(files.Exists(saved));
   EXPECT_FALSE(files.Exists(std::string(kInstallFolder) + "\\quillfen.exe"));
   EXPECT_FALSE(files.Exists(std::string(kInstallFolder) + "\\datos\\niveles"));
+}
+
+// A shortcut of the menu that will not go is named, as a file of the game that will not go is; the
+// rest of the uninstall goes on to its success message.
+TEST_F(UninstallTest, AReadOnlyMenuShortcutIsNamedAndTheRestGoes) {
+  const std::string shortcut = std::string(kMenuFolder) + "\\Jugar.lnk";
+  files.SetAttributes(shortcut, kAttrReadOnly);
+  ClickUninstall();
+  EXPECT_EQ(ui.messages, (Names{"No puedo borrar el fichero Jugar.lnk", "El juego ha sido desinstalado"}));
+  EXPECT_TRUE(files.Exists(shortcut));
+  EXPECT_FALSE(files.Exists(std::string(kMenuFolder) + "\\Ayuda.lnk"));
+  EXPECT_FALSE(files.Exists(kInstallFolder));
+  EXPECT_FALSE(registry.KeyExists(kGameKey));
 }
 
 TEST_F(UninstallTest, ADesktopValueThatIsNoTextStopsBeforeTheSuccessMessage) {
