@@ -9,6 +9,7 @@
 #include <cwctype>
 
 #include "win32/GrowingBuffer.h"
+#include "win32/ScopedHandle.h"
 #include "win32/Utf.h"
 
 namespace qf {
@@ -82,18 +83,17 @@ std::string ExpandFixed(const std::string& text) {
 // (what GetUserProfileDirectory reads, without loading a DLL that is no KnownDLL), not as the
 // user's USERPROFILE says.
 std::optional<std::string> ProfileFolder() {
-  HANDLE token = nullptr;
-  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) == 0) return std::nullopt;
+  HANDLE opened = nullptr;
+  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened) == 0) return std::nullopt;
+  const ScopedKernelHandle token(opened);
   alignas(TOKEN_USER) BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
   DWORD size = 0;
-  const BOOL got = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size);
-  CloseHandle(token);
-  if (got == 0) return std::nullopt;
+  if (GetTokenInformation(token.Get(), TokenUser, buffer, sizeof buffer, &size) == 0) return std::nullopt;
   LPWSTR sid = nullptr;
   if (ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid) == 0) return std::nullopt;
+  const ScopedLocalMemory sidText(sid);
   const std::wstring key =
       std::wstring(L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\") + sid;
-  LocalFree(sid);
   constexpr DWORD kFlags = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND | RRF_SUBKEY_WOW6464KEY;
   DWORD bytes = 0;
   if (RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"ProfileImagePath", kFlags, nullptr, nullptr, &bytes) !=
