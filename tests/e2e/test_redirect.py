@@ -89,14 +89,13 @@ def import_redirected(data):
     return bytes(altered)
 
 
-class ProgramSwapper:
-    """Puts `altered` at the installer's name, the running file renamed aside, the moment a new log
-    appears in %TEMP%: a program of the user watching its own temporary folder."""
+class TempWatcher:
+    """A program of the user watching its own temporary folder, on a thread of its own from `with`
+    to the end of the block; `_watch` is what it does, `before` the names it has seen."""
 
-    def __init__(self, temp, exe, altered):
-        self.temp, self.exe, self.altered = Path(temp), Path(exe), altered
+    def __init__(self, temp):
+        self.temp = Path(temp)
         self.before = {p.name for p in self.temp.iterdir()}
-        self.swapped = threading.Event()
         self._done = threading.Event()
         self._thread = threading.Thread(target=self._watch, daemon=True)
 
@@ -109,6 +108,19 @@ class ProgramSwapper:
         self._thread.join()
 
     def _watch(self):
+        raise NotImplementedError
+
+
+class ProgramSwapper(TempWatcher):
+    """Puts `altered` at the installer's name, the running file renamed aside, the moment a new log
+    appears in %TEMP%."""
+
+    def __init__(self, temp, exe, altered):
+        super().__init__(temp)
+        self.exe, self.altered = Path(exe), altered
+        self.swapped = threading.Event()
+
+    def _watch(self):
         while not self._done.is_set() and not self.swapped.is_set():
             if any(settings.LOG_NAME.match(n) for n in os.listdir(self.temp) if n not in self.before):
                 os.rename(self.exe, self.exe.with_name("quillfen-setup-aparte.exe"))
@@ -117,24 +129,14 @@ class ProgramSwapper:
             time.sleep(0.001)
 
 
-class TempFolderWatcher:
+class TempFolderWatcher(TempWatcher):
     """Swaps every new folder that appears in %TEMP% for a link to `target`, as soon as it is seen,
-    and notes when: a program of the user watching its own temporary folder."""
+    and notes when."""
 
     def __init__(self, temp, target, busy=lambda: True):
-        self.temp, self.target, self.busy = Path(temp), target, busy
-        self.before = {p.name for p in self.temp.iterdir()}
+        super().__init__(temp)
+        self.target, self.busy = target, busy
         self.swaps = []  # (name, the installer still busy at that moment)
-        self._done = threading.Event()
-        self._thread = threading.Thread(target=self._watch, daemon=True)
-
-    def __enter__(self):
-        self._thread.start()
-        return self
-
-    def __exit__(self, *exc):
-        self._done.set()
-        self._thread.join()
 
     def _watch(self):
         while not self._done.is_set():

@@ -1,20 +1,12 @@
 #include "unit/explorer/ExploredMachine.h"
 
 #include "fakes/RegistryKeys.h"
+#include "fakes/SmallGameArchive.h"
 #include "fakes/ZipBuilder.h"
 
 namespace qf::explorer {
 
-std::string GameArchive() {
-  return ZipBuilder()
-      .Add("quillfen.exe", "MZ game")
-      .Add("leeme.htm", "<html>ayuda</html>", true)
-      .Add("datos/", "")
-      .Add("datos/niveles/nivel1.txt", std::string(5000, 'n'), true)
-      .Add("datos/partidas/", "")
-      .Add("datos/vacio.txt", "")
-      .Bytes();
-}
+std::string GameArchive() { return SmallGameArchive(); }
 
 std::string OtherArchive() {
   return ZipBuilder().Add("quillfen.exe", "MZ not the game").Add("leeme.htm", "<html>otra</html>").Bytes();

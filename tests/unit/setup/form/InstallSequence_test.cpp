@@ -12,6 +12,7 @@
 
 #include "fakes/FakePlatform.h"
 #include "fakes/RegistryKeys.h"
+#include "fakes/SmallGameArchive.h"
 #include "fakes/ZipBuilder.h"
 #include "setup/form/ArchivePin.h"
 #include "setup/texts/Texts.h"
@@ -28,16 +29,7 @@ const std::string kDesktop = "C:\\users\\ana\\Desktop";
 const std::string kArchive = "C:\\dist\\quillfen.zip";
 const std::string kTempRoot = "C:\\users\\ana\\AppData\\Local\\Temp";
 
-std::string GameArchive() {
-  return ZipBuilder()
-      .Add("quillfen.exe", "MZ game")
-      .Add("leeme.htm", "<html>ayuda</html>", true)
-      .Add("datos/", "")
-      .Add("datos/niveles/nivel1.txt", std::string(5000, 'n'), true)
-      .Add("datos/partidas/", "")
-      .Add("datos/vacio.txt", "")
-      .Bytes();
-}
+std::string GameArchive() { return SmallGameArchive(); }
 
 // What lies beside the game: its folder and, while a replacement is under way, staged ones.
 Names TarnwickFolderNames(FakeFileSystem& files) {
