@@ -64,6 +64,7 @@ TEST_F(AccessibleSnapshotTest, StartsEmptyAndIsReplacedWhole) {
 
 TEST_F(AccessibleSnapshotTest, ReadersOnOtherThreadsNeverSeeHalfAChange) {
   AccessibleState state;
+  form.SetInfoText("0");
   state.Publish(Snapshot(form, true));
   std::atomic<bool> writing{true};
   std::atomic<int> torn{0}, backwards{0}, reads{0};
