@@ -12,6 +12,7 @@ set(QF_FAKE_SOURCES
 list(TRANSFORM QF_FAKE_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
 
 set(QF_UNIT_SOURCES
+  tests/unit/toolkit/AccessibleSnapshot_test.cpp
   tests/unit/toolkit/AccessibleTree_test.cpp
   tests/unit/setup/form/ArchiveCheckBeside_test.cpp
   tests/unit/setup/form/ArchivePin_test.cpp

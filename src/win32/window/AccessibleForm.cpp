@@ -57,8 +57,11 @@ LONG MsaaState(const AccessibleElement& element, bool windowFocused) {
   return state;
 }
 
-AccessibleForm::AccessibleForm(HWND window, FormView& form, const int& dpi)
-    : window_(window), form_(&form), dpi_(&dpi) {
+AccessibleForm::AccessibleForm(HWND window, std::shared_ptr<const AccessibleState> state)
+    : window_(window), state_(std::move(state)) {
+  IUnknown* marshaler = nullptr;
+  if (SUCCEEDED(CoCreateFreeThreadedMarshaler(static_cast<IAccessible*>(this), &marshaler)))
+    marshaler_ = ComPtr<IUnknown>(marshaler);
   // Taken only on success: a failed call's out-pointer is not trusted to be null.
   IAccessible* standard = nullptr;
   if (SUCCEEDED(CreateStdAccessible(window, OBJID_CLIENT, __uuidof(IAccessible),
@@ -66,23 +69,25 @@ AccessibleForm::AccessibleForm(HWND window, FormView& form, const int& dpi)
     standard_ = ComPtr<IAccessible>(standard);
 }
 
-AccessibleForm::~AccessibleForm() { Disconnect(); }
-
-void AccessibleForm::Disconnect() {
-  form_ = nullptr;
-  dpi_ = nullptr;
-  window_ = nullptr;
+AccessibleForm::~AccessibleForm() {
+  Disconnect();
   standard_.Reset();
+  marshaler_.Reset();
 }
+
+void AccessibleForm::Disconnect() { window_.store(nullptr, std::memory_order_release); }
 
 AccessibleForm::Target AccessibleForm::Look(const VARIANT& child) const {
   Target target;
-  if (!form_) return {RPC_E_DISCONNECTED, false, {}};
-  if (child.vt != VT_I4) return {E_INVALIDARG, false, {}};
+  target.window = Window();
+  if (!target.window) return {RPC_E_DISCONNECTED, false, {}, nullptr, nullptr};
+  if (child.vt != VT_I4) return {E_INVALIDARG, false, {}, nullptr, nullptr};
+  target.snapshot = state_->Current();
   target.self = child.lVal == CHILDID_SELF;
   if (target.self) return target;
-  const std::vector<AccessibleElement> elements = form_->AccessibleElements();
-  if (child.lVal < 1 || child.lVal > static_cast<long>(elements.size())) return {E_INVALIDARG, false, {}};
+  const std::vector<AccessibleElement>& elements = target.snapshot->elements;
+  if (child.lVal < 1 || child.lVal > static_cast<long>(elements.size()))
+    return {E_INVALIDARG, false, {}, nullptr, nullptr};
   target.element = elements[static_cast<std::size_t>(child.lVal - 1)];
   return target;
 }
@@ -96,6 +101,7 @@ HRESULT AccessibleForm::QueryInterface(REFIID iid, void** object) {
     AddRef();
     return S_OK;
   }
+  if (iid == IID_IMarshal && marshaler_) return marshaler_->QueryInterface(iid, object);
   *object = nullptr;
   return E_NOINTERFACE;
 }
@@ -127,14 +133,14 @@ HRESULT AccessibleForm::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*
 HRESULT AccessibleForm::get_accParent(IDispatch** parent) {
   if (!parent) return E_POINTER;
   *parent = nullptr;
-  if (!form_) return RPC_E_DISCONNECTED;
+  if (!Window()) return RPC_E_DISCONNECTED;
   return standard_ ? standard_->get_accParent(parent) : S_FALSE;
 }
 
 HRESULT AccessibleForm::get_accChildCount(long* count) {
   if (!count) return E_POINTER;
-  if (!form_) return RPC_E_DISCONNECTED;
-  *count = static_cast<long>(form_->AccessibleElements().size());
+  if (!Window()) return RPC_E_DISCONNECTED;
+  *count = static_cast<long>(state_->Current()->elements.size());
   return S_OK;
 }
 
@@ -153,10 +159,8 @@ HRESULT AccessibleForm::get_accName(VARIANT child, BSTR* name) {
   const Target target = Look(child);
   if (FAILED(target.status)) return target.status;
   if (!target.self) return Text(Widen(target.element.name), name);
-  // The window's name is its title.
-  wchar_t title[512] = {};
-  GetWindowTextW(window_, title, 512);
-  return Text(title, name);
+  // The window's name is its title (as published: asking the window would wait for its thread).
+  return Text(Widen(target.snapshot->title), name);
 }
 
 HRESULT AccessibleForm::get_accValue(VARIANT child, BSTR* value) {
@@ -187,15 +191,17 @@ HRESULT AccessibleForm::get_accState(VARIANT child, VARIANT* state) {
   VariantInit(state);
   const Target target = Look(child);
   if (FAILED(target.status)) return target.status;
-  const bool windowFocused = GetFocus() == window_;
+  // Published: GetFocus answers only for the calling thread's own windows.
+  const bool windowFocused = target.snapshot->windowFocused;
   if (!target.self) {
     SetId(state, MsaaState(target.element, windowFocused));
     return S_OK;
   }
   LONG own = STATE_SYSTEM_FOCUSABLE;
   if (windowFocused) own |= STATE_SYSTEM_FOCUSED;
-  if (!IsWindowVisible(window_)) own |= STATE_SYSTEM_INVISIBLE;
-  if (!IsWindowEnabled(window_)) own |= STATE_SYSTEM_UNAVAILABLE;
+  // The window's styles, read without a message to its thread.
+  if (!IsWindowVisible(target.window)) own |= STATE_SYSTEM_INVISIBLE;
+  if (!IsWindowEnabled(target.window)) own |= STATE_SYSTEM_UNAVAILABLE;
   SetId(state, own);
   return S_OK;
 }
@@ -209,7 +215,7 @@ HRESULT AccessibleForm::get_accHelp(VARIANT child, BSTR* help) {
 HRESULT AccessibleForm::get_accHelpTopic(BSTR* file, VARIANT, long* topic) {
   if (file) *file = nullptr;
   if (topic) *topic = -1;
-  return form_ ? S_FALSE : RPC_E_DISCONNECTED;
+  return Window() ? S_FALSE : RPC_E_DISCONNECTED;
 }
 
 HRESULT AccessibleForm::get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) {
@@ -221,9 +227,10 @@ HRESULT AccessibleForm::get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) {
 HRESULT AccessibleForm::get_accFocus(VARIANT* child) {
   if (!child) return E_POINTER;
   VariantInit(child);
-  if (!form_) return RPC_E_DISCONNECTED;
-  if (GetFocus() != window_) return S_FALSE;
-  for (const AccessibleElement& element : form_->AccessibleElements())
+  if (!Window()) return RPC_E_DISCONNECTED;
+  const std::shared_ptr<const AccessibleSnapshot> snapshot = state_->Current();
+  if (!snapshot->windowFocused) return S_FALSE;
+  for (const AccessibleElement& element : snapshot->elements)
     if (element.focused) {
       SetId(child, element.childId);
       return S_OK;
@@ -235,7 +242,7 @@ HRESULT AccessibleForm::get_accFocus(VARIANT* child) {
 HRESULT AccessibleForm::get_accSelection(VARIANT* children) {
   if (!children) return E_POINTER;
   VariantInit(children);
-  return form_ ? S_FALSE : RPC_E_DISCONNECTED;
+  return Window() ? S_FALSE : RPC_E_DISCONNECTED;
 }
 
 HRESULT AccessibleForm::get_accDefaultAction(VARIANT child, BSTR* action) {
@@ -252,8 +259,9 @@ HRESULT AccessibleForm::accSelect(long flags, VARIANT child) {
   if (FAILED(target.status)) return target.status;
   if (!(flags & SELFLAG_TAKEFOCUS)) return E_INVALIDARG;
   if (!target.self && !target.element.focusable) return E_INVALIDARG;
-  SetFocus(window_);
-  if (!target.self) form_->FocusElement(target.element.index);
+  // SetFocus works only on the window's own thread; the form changes only there.
+  PostMessageW(target.window, kAccessibleFocusMessage,
+               static_cast<WPARAM>(target.self ? CHILDID_SELF : target.element.childId), 0);
   return S_OK;
 }
 
@@ -263,13 +271,13 @@ HRESULT AccessibleForm::accLocation(long* left, long* top, long* width, long* he
   if (FAILED(target.status)) return target.status;
   RECT area{};
   if (target.self) {
-    GetClientRect(window_, &area);
+    GetClientRect(target.window, &area);
   } else {
     // The form's units to the pixels of the window's dpi.
-    const Rect bounds = ScaleRect(target.element.bounds, *dpi_);
+    const Rect bounds = ScaleRect(target.element.bounds, target.snapshot->dpi);
     area = {bounds.left, bounds.top, bounds.Right(), bounds.Bottom()};
   }
-  MapWindowPoints(window_, nullptr, reinterpret_cast<POINT*>(&area), 2);
+  MapWindowPoints(target.window, nullptr, reinterpret_cast<POINT*>(&area), 2);
   *left = area.left;
   *top = area.top;
   *width = area.right - area.left;
@@ -282,7 +290,7 @@ HRESULT AccessibleForm::accNavigate(long direction, VARIANT start, VARIANT* end)
   VariantInit(end);
   const Target target = Look(start);
   if (FAILED(target.status)) return target.status;
-  const long count = static_cast<long>(form_->AccessibleElements().size());
+  const long count = static_cast<long>(target.snapshot->elements.size());
   long to = 0;
   if (target.self) {
     if (direction == NAVDIR_FIRSTCHILD)
@@ -306,16 +314,18 @@ HRESULT AccessibleForm::accNavigate(long direction, VARIANT start, VARIANT* end)
 HRESULT AccessibleForm::accHitTest(long x, long y, VARIANT* child) {
   if (!child) return E_POINTER;
   VariantInit(child);
-  if (!form_) return RPC_E_DISCONNECTED;
+  const HWND window = Window();
+  if (!window) return RPC_E_DISCONNECTED;
   POINT point{x, y};
-  ScreenToClient(window_, &point);
+  ScreenToClient(window, &point);
   RECT client{};
-  GetClientRect(window_, &client);
+  GetClientRect(window, &client);
   if (!PtInRect(&client, point)) return S_FALSE;
   // The topmost shown element, greyed ones included: a reader tells what is seen there.
-  const int dpi = *dpi_;
+  const std::shared_ptr<const AccessibleSnapshot> snapshot = state_->Current();
+  const int dpi = snapshot->dpi;
   const int formX = UnscaleFromDpi(point.x, dpi), formY = UnscaleFromDpi(point.y, dpi);
-  const std::vector<AccessibleElement> elements = form_->AccessibleElements();
+  const std::vector<AccessibleElement>& elements = snapshot->elements;
   for (auto it = elements.rbegin(); it != elements.rend(); ++it)
     if (!it->invisible && it->bounds.Contains(formX, formY)) {
       SetId(child, it->childId);
@@ -329,7 +339,7 @@ HRESULT AccessibleForm::accDoDefaultAction(VARIANT child) {
   const Target target = Look(child);
   if (FAILED(target.status)) return target.status;
   if (target.self || !target.element.focusable) return DISP_E_MEMBERNOTFOUND;
-  PostMessageW(window_, kAccessiblePressMessage, static_cast<WPARAM>(target.element.childId), 0);
+  PostMessageW(target.window, kAccessiblePressMessage, static_cast<WPARAM>(target.element.childId), 0);
   return S_OK;
 }
 

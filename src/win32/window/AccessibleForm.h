@@ -1,12 +1,18 @@
 #pragma once
 // The window's answer to WM_GETOBJECT: an MSAA object for its client area whose children are the
 // form's windowless elements (the picture buttons, the gauge, the labels), so that screen readers
-// (and UI Automation, through its MSAA bridge) see what is painted. Calls arrive on the window's
-// thread, through its message queue.
+// (and UI Automation, through its MSAA bridge) see what is painted. It answers from the state the
+// window's thread publishes (AccessibleState), on the thread each call arrives on: it aggregates the
+// free-threaded marshaler, so no call is sent round through the window's message queue. What would
+// change the form (a default action, taking the focus) is posted to the window's thread, as input is.
 
 #include <oleacc.h>
 #include <windows.h>
 
+#include <atomic>
+#include <memory>
+
+#include "platform/AccessibleState.h"
 #include "platform/FormView.h"
 #include "win32/ComPtr.h"
 
@@ -15,16 +21,19 @@ namespace qf {
 // Posted to the window by the default action of a button (wParam: the child id): the click runs
 // from the window's own queue, as a mouse click does, and not inside the caller's COM call.
 constexpr UINT kAccessiblePressMessage = WM_APP + 13;
+// Posted by accSelect's taking of the focus (wParam: the child id, CHILDID_SELF for the window).
+constexpr UINT kAccessibleFocusMessage = WM_APP + 14;
 
 class AccessibleForm final : public IAccessible {
  public:
   // Starts with one reference, the caller's.
-  // `dpi`: the dpi the window is laid out for (the host's), read while connected.
-  AccessibleForm(HWND window, FormView& form, const int& dpi);
+  // `state`: what the window's thread publishes; shared, as a reader may outlive the window.
+  AccessibleForm(HWND window, std::shared_ptr<const AccessibleState> state);
   AccessibleForm(const AccessibleForm&) = delete;
   AccessibleForm& operator=(const AccessibleForm&) = delete;
 
-  // The window is going: every later call fails as disconnected (readers may still hold it).
+  // The window is going: every later call fails as disconnected (readers may still hold it). Called
+  // on the window's thread; calls on other threads meanwhile see either the window or nothing.
   void Disconnect();
 
   // IUnknown
@@ -71,14 +80,20 @@ class AccessibleForm final : public IAccessible {
     HRESULT status = S_OK;
     bool self = false;
     AccessibleElement element;
+    HWND window = nullptr;
+    std::shared_ptr<const AccessibleSnapshot> snapshot;  // never null on success
   };
   Target Look(const VARIANT& child) const;
 
+  HWND Window() const { return window_.load(std::memory_order_acquire); }
+
   LONG references_ = 1;
-  HWND window_;
-  FormView* form_;
-  const int* dpi_;
-  // The system's own object for the client area: parent and window-wide navigation.
+  std::atomic<HWND> window_;
+  const std::shared_ptr<const AccessibleState> state_;
+  // The free-threaded marshaler, aggregated: callers of any apartment get this object itself.
+  ComPtr<IUnknown> marshaler_;
+  // The system's own object for the client area: parent and window-wide navigation. Kept until
+  // the last reference goes, as a call on another thread may be using it when the window goes.
   ComPtr<IAccessible> standard_;
 };
 

@@ -10,7 +10,6 @@
 #include "win32/OsError.h"
 #include "win32/Utf.h"
 #include "win32/window/Dpi.h"
-#include "win32/window/OleaccCalls.h"
 
 namespace qf {
 
@@ -80,8 +79,12 @@ LRESULT WindowHost::OnGetObject(WPARAM flags, LPARAM objectId) {
   // Only the client area is ours; the frame and the rest are the system's.
   if (static_cast<LONG>(objectId) != OBJID_CLIENT || !form_)
     return DefWindowProcW(window_, WM_GETOBJECT, flags, objectId);
-  if (!accessible_) accessible_ = ComPtr<AccessibleForm>(new AccessibleForm(window_, *form_, dpi_));
-  return AccessibleResult(__uuidof(IAccessible), flags, accessible_.Get());
+  if (!accessible_) {
+    readerApartment_ = std::make_unique<ReaderApartment>();
+    accessible_ = ComPtr<AccessibleForm>(new AccessibleForm(window_, accessibleState_));
+    PublishAccessible();
+  }
+  return readerApartment_->Result(__uuidof(IAccessible), flags, accessible_.Get());
 }
 
 void WindowHost::OnAccessiblePress(int childId) {
@@ -91,8 +94,28 @@ void WindowHost::OnAccessiblePress(int childId) {
     if (element.childId == childId && element.focusable) form_->ClickElement(element.index);
 }
 
+void WindowHost::OnAccessibleFocus(int childId) {
+  if (!form_) return;
+  SetFocus(window_);
+  for (const AccessibleElement& element : form_->AccessibleElements())
+    if (element.childId == childId && element.focusable) form_->FocusElement(element.index);
+}
+
+void WindowHost::PublishAccessible() {
+  // Until a reader asks for the object there is nobody to keep up to date.
+  if (!form_ || !accessible_) return;
+  AccessibleSnapshot snapshot;
+  snapshot.elements = form_->AccessibleElements();
+  snapshot.title = title_;
+  snapshot.windowFocused = windowFocused_;
+  snapshot.dpi = dpi_;
+  accessibleState_->Publish(std::move(snapshot));
+}
+
 void WindowHost::ElementChanged(std::size_t index, ElementChange change) {
   if (!window_ || !form_) return;
+  // Published before the event: a reader that the event wakes finds the change.
+  PublishAccessible();
   LONG child = 0;
   for (const AccessibleElement& element : form_->AccessibleElements())
     if (element.index == index) child = element.childId;
@@ -150,6 +173,7 @@ void WindowHost::UseDpi(int dpi) {
   painter_.SetDpi(dpi);
   // The labels' sizes follow their text in the new fonts.
   if (form_) form_->FontsChanged();
+  PublishAccessible();
 }
 
 void WindowHost::OnDpiChanged(int dpi, const RECT& suggested) {
@@ -190,6 +214,8 @@ void WindowHost::ApplyMask() {
 
 void WindowHost::Invalidate(const Rect& area) {
   if (!window_ || area.Empty()) return;
+  // Whatever is marked for painting has changed for a reader too.
+  PublishAccessible();
   // The extraction marks the file-name line at every file, thousands of times between two paints,
   // and each mark is a request to the Wine server, which the extraction's own threads are waiting
   // for: what lies inside what was marked since the last paint is marked already. Otherwise the box
@@ -207,6 +233,7 @@ void WindowHost::Invalidate(const Rect& area) {
 
 void WindowHost::RepaintNow(const Rect& area) {
   if (!window_ || area.Empty()) return;
+  PublishAccessible();
   // WM_PAINT is sent straight to the window procedure: no queued input runs meanwhile.
   const RECT rect = ToRECT(ScaleRect(area, dpi_));
   RedrawWindow(window_, &rect, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
@@ -299,14 +326,21 @@ LRESULT WindowHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case kAccessiblePressMessage:
       OnAccessiblePress(static_cast<int>(wParam));
       return 0;
+    case kAccessibleFocusMessage:
+      OnAccessibleFocus(static_cast<int>(wParam));
+      return 0;
     case WM_KEYDOWN:
       if (OnKeyDown(wParam, lParam)) return 0;
       break;
     case WM_SETFOCUS:
+      windowFocused_ = true;
       if (form_) form_->SetWindowFocused(true);
+      PublishAccessible();
       return 0;
     case WM_KILLFOCUS:
+      windowFocused_ = false;
       if (form_) form_->SetWindowFocused(false);
+      PublishAccessible();
       return 0;
     case WM_SETTINGCHANGE:
       if (wParam == SPI_SETKEYBOARDCUES) ReadKeyboardCues();

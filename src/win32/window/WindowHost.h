@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "win32/ComPtr.h"
 #include "win32/window/AccessibleForm.h"
 #include "win32/window/FormPainter.h"
+#include "win32/window/ReaderApartment.h"
 
 namespace qf {
 
@@ -62,6 +64,9 @@ class WindowHost final : public FormHost {
   void ReadKeyboardCues();
   LRESULT OnGetObject(WPARAM flags, LPARAM objectId);
   void OnAccessiblePress(int childId);
+  void OnAccessibleFocus(int childId);
+  // Gives readers the form as it is now; called wherever it changes.
+  void PublishAccessible();
   void DropAccessible();
 
   HINSTANCE resources_;
@@ -75,8 +80,13 @@ class WindowHost final : public FormHost {
   std::size_t pressed_ = FormView::kNone;
   // The window's region data, kept for the window's life.
   std::vector<std::uint8_t> regionData_;
-  // Made at the first WM_GETOBJECT; disconnected when the window goes.
+  // Where the object is handed out from, and the object; both made at the first WM_GETOBJECT, the
+  // object disconnected when the window goes, the apartment's stubs with the host.
+  std::unique_ptr<ReaderApartment> readerApartment_;
   ComPtr<AccessibleForm> accessible_;
+  // What the accessible object answers from, on the callers' threads.
+  std::shared_ptr<AccessibleState> accessibleState_ = std::make_shared<AccessibleState>();
+  bool windowFocused_ = false;  // between WM_SETFOCUS and WM_KILLFOCUS
 };
 
 }  // namespace qf

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "ResourceIds.h"
 #include "platform/NullUi.h"
@@ -400,6 +401,78 @@ TEST_F(WindowTest, AnswersScreenReadersWithItsElements) {
   EXPECT_EQ(acc->get_accChildCount(&count), RPC_E_DISCONNECTED)
       << "a reader holding on after the window went";
   acc->Release();
+  CoUninitialize();
+}
+
+// A reader on another thread while the window's thread is busy and handles no messages (as under
+// the gauge's reveal): it is answered from what the window published, changes made before the
+// busy spell included, and the default action waits for the window's queue as a click does.
+TEST_F(WindowTest, AnswersScreenReadersWhileItsThreadHandlesNoMessages) {
+  host_->Show();
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));  // the window's thread is an STA, as the program's
+  struct Reading {
+    HANDLE got = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HRESULT found = E_FAIL, action = E_FAIL;
+    long count = 0;
+    std::wstring label;
+    LONG labelState = 0;
+  } reading;
+  const HWND window = window_;
+  std::thread reader([&reading, window] {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    IAccessible* acc = nullptr;
+    reading.found = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
+                                               __uuidof(IAccessible), reinterpret_cast<void**>(&acc));
+    SetEvent(reading.got);
+    WaitForSingleObject(reading.go, INFINITE);
+    if (acc) {
+      VARIANT child;
+      VariantInit(&child);
+      child.vt = VT_I4;
+      child.lVal = 3;
+      acc->get_accChildCount(&reading.count);
+      BSTR text = nullptr;
+      if (acc->get_accName(child, &text) == S_OK) reading.label = text;
+      SysFreeString(text);
+      VARIANT state;
+      VariantInit(&state);
+      if (acc->get_accState(child, &state) == S_OK) reading.labelState = state.lVal;
+      child.lVal = 1;
+      reading.action = acc->accDoDefaultAction(child);
+      acc->Release();
+    }
+    CoUninitialize();
+    SetEvent(reading.done);
+  });
+  // Getting the object is a message to the window: this thread answers it.
+  while (MsgWaitForMultipleObjects(1, &reading.got, FALSE, 10000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  }
+  form_->label.SetCaption("nivel2.txt");
+  form_->label.SetVisible(false);
+  // Busy from here on: no message is handled until the reader is through.
+  SetEvent(reading.go);
+  const DWORD waited = WaitForSingleObject(reading.done, 20000);
+  EXPECT_EQ(waited, WAIT_OBJECT_0) << "the reader waited for the window's thread";
+  EXPECT_EQ(reading.found, S_OK);
+  EXPECT_EQ(reading.count, 3);
+  EXPECT_EQ(reading.label, L"nivel2.txt") << "the text as changed before the busy spell";
+  EXPECT_TRUE(reading.labelState & STATE_SYSTEM_INVISIBLE);
+  EXPECT_EQ(reading.action, S_OK);
+  EXPECT_EQ(form_->clicks, 0) << "the press waits for the window's queue";
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  EXPECT_EQ(form_->clicks, 1);
+  if (waited != WAIT_OBJECT_0) {
+    // Let a reader stuck in the window's queue finish before it is joined.
+    while (MsgWaitForMultipleObjects(1, &reading.done, FALSE, 30000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1)
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  }
+  reader.join();
+  for (HANDLE event : {reading.got, reading.go, reading.done}) CloseHandle(event);
   CoUninitialize();
 }
 
