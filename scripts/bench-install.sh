@@ -70,8 +70,8 @@ if [[ ! -f $game/nsis-setup.exe ]]; then
   mkdir -p "$game"
   python3 "$QF_ROOT/bench/make_game.py" "$game/tree" "$size" "$seed"
   cp -a "$QF_ROOT/demo/files/." "$game/tree/"
-  cp "$win64/quillfen.exe" "$game/tree/"
-  qf_python "$QF_ROOT/tools/pack_game.py" "$game/tree" "$game/quillfen.zip"
+  cp "$win64/quillfen.exe" "$game/tree/"  # the build's stand-in, of its own processor: --any-program
+  qf_python "$QF_ROOT/tools/pack_game.py" "$game/tree" "$game/quillfen.zip" --any-program
   makensis -V1 -DGAME_DIR="$game/tree" -DOUT_FILE="$game/nsis-setup.exe.part" "$QF_ROOT/bench/quillfen.nsi"
   mv "$game/nsis-setup.exe.part" "$game/nsis-setup.exe"
   rm -rf "$game/tree"

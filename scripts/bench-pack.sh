@@ -45,8 +45,8 @@ bytes=$(du -sb "$game" | cut -f1)
 echo "game: $game ($(find "$game" -type f | wc -l) files, $((bytes / 1000000)) MB), $workers workers, $runs rounds"
 for ((round = 1; round <= runs; round++)); do
   rm -f "$work/ours.zip" "$work/zip.zip"
-  ours=$(time_of qf_python "$QF_ROOT/tools/pack_game.py" "$game" "$work/ours.zip" --workers "$workers")
-  ours1=$(time_of qf_python "$QF_ROOT/tools/pack_game.py" "$game" "$work/ours.zip" --workers 1)
+  ours=$(time_of qf_python "$QF_ROOT/tools/pack_game.py" "$game" "$work/ours.zip" --workers "$workers" --any-program)
+  ours1=$(time_of qf_python "$QF_ROOT/tools/pack_game.py" "$game" "$work/ours.zip" --workers 1 --any-program)
   plain=$(time_of bash -c 'cd "$0" && zip -r -q "$1" .' "$game" "$work/zip.zip")
   rm -rf "$work/read-back"
   back=$(time_of "$native/read_back" "$work/ours.zip" "$work/read-back")
