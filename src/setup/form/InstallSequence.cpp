@@ -31,11 +31,9 @@ bool IsFile(FileSystem& files, const std::string& path) {
   return attributes != kInvalidAttributes && !IsFolderAttributes(attributes);
 }
 
-}  // namespace
-
-namespace {
 // Between two turns of the window while the steps beside it finish after the reveal.
 constexpr std::chrono::milliseconds kTurn{2};
+
 }  // namespace
 
 // The install's steps in their order; each writes its line to the log. Those that replace nothing

@@ -47,15 +47,22 @@ std::vector<std::string> MachineProgramFilesFolders(Environment& machineEnvironm
   return folders;
 }
 
+std::string FullFolderPath(FileSystem& files, const std::string& path) {
+  const std::string text = WithBackslashes(path);
+  if (!IsAbsolutePath(text)) return {};
+  std::string full = files.FullPath(text);
+  if (!IsAbsolutePath(full)) return {};
+  while (full.size() > PathRootLength(full) + 1 && full.back() == '\\') full.pop_back();
+  return full;
+}
+
 bool IsBelowProgramFiles(FileSystem& files, const std::string& folder,
                          const std::vector<std::string>& programFilesFolders) {
+  // Without any trailing separator, a root's too: what lies below follows one.
   const auto fullKey = [&files](const std::string& path) {
-    const std::string text = WithBackslashes(path);
-    if (!IsAbsolutePath(text)) return std::string();
-    std::string full = files.FullPath(text);
-    if (!IsAbsolutePath(full)) return std::string();
-    while (!full.empty() && full.back() == '\\') full.pop_back();
-    return SamePathKey(full);
+    std::string key = SamePathKey(FullFolderPath(files, path));
+    while (!key.empty() && key.back() == '\\') key.pop_back();
+    return key;
   };
   const std::string key = fullKey(folder);
   if (key.empty()) return false;

@@ -26,6 +26,11 @@ std::string GameFolderFullPath(FileSystem& files, const std::string& folder);
 // it is not a game folder.
 bool DeleteGameFolder(FileSystem& files, Ui& ui, const std::string& folder);
 
+// The full form of `path`, itself absolute (a drive and its root, or "\\server\share"), without a
+// trailing separator past its root (FileSystem::FullPath: no "..", nothing relative); empty text
+// for a relative or drive-rooted value, which would mean whatever the current folder makes of it.
+std::string FullFolderPath(FileSystem& files, const std::string& path);
+
 // The machine's own program-files folders, below which alone a recorded game folder is deleted:
 // the system's, in both views (ProgramFiles, ProgramFiles(x86), ProgramW6432 of the machine's
 // environment), and `programFilesPath`, the machine's ProgramFilesPath the install took (empty: none).

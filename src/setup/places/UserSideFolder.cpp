@@ -3,24 +3,15 @@
 #include <optional>
 
 #include "platform/PathText.h"
+#include "setup/places/GameFolderGuard.h"
 
 namespace qf {
 
 namespace {
 
-// The full form of an absolute path, without a trailing separator past its root; empty otherwise.
-std::string FullFolder(FileSystem& files, const std::string& path) {
-  const std::string text = WithBackslashes(path);
-  if (!IsAbsolutePath(text)) return {};
-  std::string full = files.FullPath(text);
-  if (!IsAbsolutePath(full)) return {};
-  while (full.size() > PathRootLength(full) + 1 && full.back() == '\\') full.pop_back();
-  return full;
-}
-
 std::string MachineFolder(FileSystem& files, Environment& machineEnvironment, const char* name) {
   const std::optional<std::string> value = machineEnvironment.Lookup(name);
-  return value ? FullFolder(files, *value) : std::string();
+  return value ? FullFolderPath(files, *value) : std::string();
 }
 
 }  // namespace
@@ -28,7 +19,7 @@ std::string MachineFolder(FileSystem& files, Environment& machineEnvironment, co
 std::string UserSideFolderRefusal(FileSystem& files, Environment& machineEnvironment,
                                   const std::string& folder) {
   if (folder.empty()) return "no tiene valor";
-  const std::string full = FullFolder(files, folder);
+  const std::string full = FullFolderPath(files, folder);
   if (full.empty()) return "no es una ruta completa (una unidad y su raíz, o \\\\servidor\\recurso)";
   if (const std::optional<bool> userMay = files.UserMayChange(full)) {
     return *userMay ? std::string() : "el usuario no podría cambiar esa carpeta con sus propios derechos";
@@ -41,8 +32,8 @@ std::string UserSideFolderRefusal(FileSystem& files, Environment& machineEnviron
   const std::string windows = MachineFolder(files, machineEnvironment, "SystemRoot");
   if (!windows.empty() && IsAtOrBelow(full, windows))
     return "está en la carpeta de Windows \"" + windows + "\"";
-  for (const char* name : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"}) {
-    const std::string programFiles = MachineFolder(files, machineEnvironment, name);
+  for (const std::string& value : MachineProgramFilesFolders(machineEnvironment, "")) {
+    const std::string programFiles = FullFolderPath(files, value);
     if (!programFiles.empty() && IsAtOrBelow(full, programFiles))
       return "está en la carpeta de archivos de programa \"" + programFiles + "\"";
   }
